@@ -1,0 +1,7 @@
+#include "tools/assetgen/audio/Sounds.h"
+
+namespace assetgen {
+
+void generateSounds(Pack&, TaskPool&) {}
+
+}  // namespace assetgen

@@ -1,0 +1,7 @@
+#include "tools/assetgen/video/Video.h"
+
+namespace assetgen {
+
+void generateVideo(Pack&) {}
+
+}  // namespace assetgen
