@@ -1,0 +1,41 @@
+# Top-level entry points. `make test` is what CI runs (through .ci/run).
+JOBS  ?= $(shell nproc)
+BUILD ?= build
+ASAN  ?= build-asan
+GEN   ?= $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+
+.PHONY: setup configure build test test-fast asan play bench clean
+
+setup:
+	@scripts/setup.sh
+
+configure: setup
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Plain build and tests, then the same suites under address + undefined-behaviour sanitizers.
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	@$(MAKE) --no-print-directory asan
+
+asan: build
+	@test -f $(ASAN)/CMakeCache.txt || cmake -S . -B $(ASAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DMT_SANITIZE=ON -DMT_BENCH=OFF -DMT_ASSETS_DIR=$(abspath $(BUILD))/assets
+	cmake --build $(ASAN) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS) --timeout 900
+
+# Only the plain build's tests, for quick iterations.
+test-fast: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+play: build
+	$(BUILD)/melodytrain
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

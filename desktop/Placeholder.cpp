@@ -1,0 +1,1 @@
+// The SDL2 desktop runtime lives in this folder.

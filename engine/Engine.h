@@ -1,0 +1,73 @@
+#pragma once
+// The engine context: every service the game reaches, installed by the runtime. There is exactly one
+// current engine; tests make a fresh one each.
+#include <memory>
+#include <string>
+
+#include "engine/services/Assets.h"
+#include "engine/services/HostBridge.h"
+#include "engine/services/Log.h"
+#include "engine/services/Random.h"
+#include "engine/services/SoundPlayer.h"
+#include "engine/services/Store.h"
+#include "engine/services/Trace.h"
+
+namespace mt {
+
+class Director;
+class Scheduler;
+class ActionManager;
+class TouchDispatcher;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine the running code talks to; installed by the constructor, cleared by the destructor.
+    static Engine* current();
+
+    Director& director() { return *director_; }
+    Scheduler& scheduler() { return *scheduler_; }
+    ActionManager& actions() { return *actions_; }
+    TouchDispatcher& touches() { return *touches_; }
+    SoundPlayer& sound() { return *sound_; }
+    Store& store() { return *store_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    HostBridge& bridge() { return bridge_; }
+    Assets& assets() { return assets_; }
+    // The trace of a headless run; null on the desktop.
+    TraceSink* trace() { return trace_; }
+
+    void setSound(std::unique_ptr<SoundPlayer> s) { sound_ = std::move(s); }
+    void setStore(std::unique_ptr<Store> s) { store_ = std::move(s); }
+    void setTrace(TraceSink* t) { trace_ = t; }
+
+private:
+    std::unique_ptr<Director> director_;
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<ActionManager> actions_;
+    std::unique_ptr<TouchDispatcher> touches_;
+    std::unique_ptr<SoundPlayer> sound_;
+    std::unique_ptr<Store> store_;
+    Log log_;
+    Random random_;
+    HostBridge bridge_;
+    Assets assets_;
+    TraceSink* trace_ = nullptr;
+};
+
+// Short ways to the current engine's services, for game code.
+inline Engine& engine() { return *Engine::current(); }
+Director& director();
+SoundPlayer& sound();
+Store& store();
+Log& log();
+Random& random();
+HostBridge& bridge();
+Assets& assets();
+
+}  // namespace mt

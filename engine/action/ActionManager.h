@@ -1,0 +1,35 @@
+#pragma once
+// Runs every node's actions, in the order they were started.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/action/Action.h"
+
+namespace mt {
+
+class ActionManager {
+public:
+    Action* add(Node* target, const ActionPtr& action);
+    void removeAll(Node* target);
+    void remove(Action* action);
+    void removeByTag(Node* target, int tag);
+    size_t count(const Node* target) const;
+    size_t total() const;
+    void beginFrame(uint64_t frame) { frame_ = frame; }
+    void update(float dt);
+
+private:
+    struct Entry {
+        Node* target;
+        ActionPtr action;
+        uint64_t addedFrame;
+        bool dead = false;
+    };
+    void compact();
+    std::vector<std::unique_ptr<Entry>> entries_;
+    uint64_t frame_ = 0;
+    int depth_ = 0;
+};
+
+}  // namespace mt

@@ -1,0 +1,153 @@
+#include "engine/headless/Headless.h"
+
+#include <cstdio>
+
+#include "engine/headless/RecordingSoundPlayer.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/scene/Director.h"
+
+namespace mt {
+
+HeadlessRuntime::HeadlessRuntime(HeadlessOptions o) : opts_(std::move(o)) {
+    engine_ = std::make_unique<Engine>();
+    Engine& e = *engine_;
+    e.setTrace(this);
+    e.log().setSink([this](const std::string& line) {
+        TraceFields f;
+        f["text"] = line;
+        event("log", std::move(f));
+    });
+    e.assets().setRoot(opts_.assets);
+    e.assets().setMissingObserver([this](const std::string& path, const std::string& kind) {
+        TraceFields f;
+        f["path"] = path;
+        f["kind"] = kind;
+        event("missing", std::move(f));
+    });
+    e.setSound(std::make_unique<RecordingSoundPlayer>(e));
+    e.setStore(std::make_unique<Store>(opts_.store, &e.log()));
+    e.store().setObserver([this](const char* op, const std::string& key, int value) {
+        TraceFields f;
+        f["op"] = op;
+        if (*op != 'f') {
+            f["key"] = key;
+            f["value"] = value;
+        }
+        event("store", std::move(f));
+    });
+    e.random().seed(opts_.seed);
+    e.director().setFrameSize(opts_.frameSize);
+    e.bridge().setObserver([this](const std::string& cls, const std::string& method,
+                                  const std::string& sig, const std::vector<std::string>& args,
+                                  bool found) {
+        TraceFields f;
+        f["class"] = cls;
+        f["method"] = method;
+        f["signature"] = sig;
+        f["args"] = args;
+        f["found"] = found;
+        event("bridge", std::move(f));
+    });
+    if (opts_.hostAnswers) e.bridge().setFallback([](const std::vector<std::string>&) {
+        return HostResult{true};
+    });
+}
+
+HeadlessRuntime::~HeadlessRuntime() {
+    // Scenes are released while the trace still listens, then the engine goes.
+    engine_.reset();
+}
+
+double HeadlessRuntime::time() const { return engine_->director().time(); }
+
+void HeadlessRuntime::event(const std::string& ev, TraceFields fields) {
+    char head[96];
+    std::snprintf(head, sizeof head, "{\"t\":%.3f,\"frame\":%llu,\"ev\":",
+                  engine_ ? engine_->director().time() : 0.0,
+                  static_cast<unsigned long long>(engine_ ? engine_->director().frameCount() : 0));
+    std::string line = head;
+    line += nlohmann::json(ev).dump();
+    std::string rest = fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (rest.size() > 2) {
+        line += ",";
+        line.append(rest, 1, std::string::npos);
+    } else {
+        line += "}";
+    }
+    if (opts_.trace) *opts_.trace << line << '\n';
+    if (opts_.keepLines) lines_.push_back(std::move(line));
+}
+
+std::vector<TraceFields> HeadlessRuntime::events(const std::string& ev) const {
+    std::vector<TraceFields> out;
+    for (const std::string& l : lines_) {
+        TraceFields j = TraceFields::parse(l, nullptr, false);
+        if (!j.is_discarded() && j.value("ev", "") == ev) out.push_back(std::move(j));
+    }
+    return out;
+}
+
+bool HeadlessRuntime::launch(Application& app) {
+    app_ = &app;
+    (void)app.surfaceAttributes();
+    return app.applicationDidFinishLaunching();
+}
+
+void HeadlessRuntime::runFrames(int n) {
+    Director& d = engine_->director();
+    for (int i = 0; i < n; ++i) {
+        if (!d.isAnimating()) return;
+        d.frame(1.0f / 60.0f);
+    }
+}
+
+void HeadlessRuntime::background() {
+    TraceFields f;
+    f["op"] = "background";
+    event("app", std::move(f));
+    if (app_) app_->applicationDidEnterBackground();
+}
+
+void HeadlessRuntime::foreground() {
+    TraceFields f;
+    f["op"] = "foreground";
+    event("app", std::move(f));
+    if (app_) app_->applicationWillEnterForeground();
+}
+
+void HeadlessRuntime::down(int id, Vec2 p) { engine_->touches().queue(TouchPhase::Began, id, p); }
+void HeadlessRuntime::move(int id, Vec2 p) { engine_->touches().queue(TouchPhase::Moved, id, p); }
+void HeadlessRuntime::up(int id, Vec2 p) { engine_->touches().queue(TouchPhase::Ended, id, p); }
+
+void HeadlessRuntime::tap(Vec2 p) {
+    down(0, p);
+    runFrames(1);
+    up(0, p);
+    runFrames(1);
+}
+
+Node* HeadlessRuntime::find(const std::string& path) {
+    Scene* s = engine_->director().getRunningScene();
+    return s ? findNodePath(s, path) : nullptr;
+}
+
+bool HeadlessRuntime::tapNode(const std::string& path) {
+    Node* n = find(path);
+    if (!n) return false;
+    tap(n->getWorldBox().center());
+    return true;
+}
+
+int HeadlessRuntime::run(const std::string& scriptText, std::string& error) {
+    Script s;
+    if (!parseScript(scriptText, s, error)) return 2;
+    if (!runScript(s, *this, error)) {
+        TraceFields f;
+        f["text"] = error;
+        event("error", std::move(f));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace mt

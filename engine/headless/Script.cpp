@@ -1,0 +1,282 @@
+#include "engine/headless/Script.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "engine/Engine.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/scene/Director.h"
+
+namespace mt {
+
+namespace {
+
+bool readNumber(std::istringstream& in, double& v) {
+    std::string tok;
+    if (!(in >> tok)) return false;
+    char* end = nullptr;
+    v = std::strtod(tok.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(v);
+}
+
+std::string rest(std::istringstream& in) {
+    std::string r;
+    std::getline(in, r);
+    size_t b = r.find_first_not_of(" \t");
+    if (b == std::string::npos) return {};
+    size_t e = r.find_last_not_of(" \t\r");
+    return r.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+bool parseScript(const std::string& text, Script& out, std::string& error) {
+    std::istringstream lines(text);
+    std::string line;
+    int n = 0;
+    out.commands.clear();
+    while (std::getline(lines, line)) {
+        ++n;
+        // A line whose first word starts with '#' is a comment ("#7" in a path is a tag).
+        size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '#') continue;
+        std::istringstream in(line);
+        std::string word;
+        if (!(in >> word)) continue;
+        ScriptCommand c{};
+        c.line = n;
+        auto fail = [&](const std::string& why) {
+            error = "script line " + std::to_string(n) + ": " + why;
+            return false;
+        };
+        double x = 0, y = 0, x2 = 0, y2 = 0, v = 0;
+        if (word == "wait") {
+            if (!readNumber(in, v) || v < 0) return fail("wait needs seconds >= 0");
+            c.op = ScriptCommand::Op::Wait;
+            c.seconds = v;
+        } else if (word == "frames") {
+            if (!readNumber(in, v) || v < 0 || v != std::floor(v))
+                return fail("frames needs a whole number >= 0");
+            c.op = ScriptCommand::Op::Frames;
+            c.frames = static_cast<int>(v);
+        } else if (word == "tap") {
+            if (!readNumber(in, x) || !readNumber(in, y)) return fail("tap needs X Y");
+            c.op = ScriptCommand::Op::Tap;
+            c.a = {static_cast<float>(x), static_cast<float>(y)};
+        } else if (word == "down" || word == "move" || word == "up") {
+            double id = 0;
+            if (!readNumber(in, id) || id != std::floor(id) || !readNumber(in, x) ||
+                !readNumber(in, y))
+                return fail(word + " needs ID X Y");
+            c.op = word == "down"   ? ScriptCommand::Op::Down
+                   : word == "move" ? ScriptCommand::Op::Move
+                                    : ScriptCommand::Op::Up;
+            c.id = static_cast<int>(id);
+            c.a = {static_cast<float>(x), static_cast<float>(y)};
+        } else if (word == "tap-node") {
+            c.op = ScriptCommand::Op::TapNode;
+            c.text = rest(in);
+            if (c.text.empty()) return fail("tap-node needs a node path");
+        } else if (word == "drag") {
+            if (!readNumber(in, x) || !readNumber(in, y) || !readNumber(in, x2) ||
+                !readNumber(in, y2))
+                return fail("drag needs X1 Y1 X2 Y2 [SECONDS]");
+            c.op = ScriptCommand::Op::Drag;
+            c.a = {static_cast<float>(x), static_cast<float>(y)};
+            c.b = {static_cast<float>(x2), static_cast<float>(y2)};
+            c.seconds = readNumber(in, v) ? v : 0.25;
+            if (c.seconds < 0) return fail("drag needs seconds >= 0");
+        } else if (word == "hold") {
+            if (!readNumber(in, x) || !readNumber(in, y) || !readNumber(in, v) || v < 0)
+                return fail("hold needs X Y SECONDS");
+            c.op = ScriptCommand::Op::Hold;
+            c.a = {static_cast<float>(x), static_cast<float>(y)};
+            c.seconds = v;
+        } else if (word == "background") {
+            c.op = ScriptCommand::Op::Background;
+        } else if (word == "foreground") {
+            c.op = ScriptCommand::Op::Foreground;
+        } else if (word == "dump-tree") {
+            c.op = ScriptCommand::Op::DumpTree;
+        } else if (word == "screenshot") {
+            c.op = ScriptCommand::Op::Screenshot;
+            c.text = rest(in);
+            if (c.text.empty()) return fail("screenshot needs a file");
+        } else if (word == "log") {
+            c.op = ScriptCommand::Op::Log;
+            c.text = rest(in);
+        } else {
+            return fail("unknown command \"" + word + "\"");
+        }
+        std::string extra;
+        if (c.op != ScriptCommand::Op::TapNode && c.op != ScriptCommand::Op::Screenshot &&
+            c.op != ScriptCommand::Op::Log && (in >> extra))
+            return fail("unexpected \"" + extra + "\" after " + word);
+        out.commands.push_back(std::move(c));
+    }
+    return true;
+}
+
+bool runScript(const Script& s, ScriptHost& host, std::string& error) {
+    Engine& e = host.scriptEngine();
+    auto& touches = e.touches();
+    auto framesFor = [](double sec) { return static_cast<int>(std::lround(sec * 60.0)); };
+    for (const ScriptCommand& c : s.commands) {
+        switch (c.op) {
+            case ScriptCommand::Op::Wait: host.runFrames(framesFor(c.seconds)); break;
+            case ScriptCommand::Op::Frames: host.runFrames(c.frames); break;
+            case ScriptCommand::Op::Tap:
+                touches.queue(TouchPhase::Began, 0, c.a);
+                host.runFrames(1);
+                touches.queue(TouchPhase::Ended, 0, c.a);
+                host.runFrames(1);
+                break;
+            case ScriptCommand::Op::Down: touches.queue(TouchPhase::Began, c.id, c.a); break;
+            case ScriptCommand::Op::Move: touches.queue(TouchPhase::Moved, c.id, c.a); break;
+            case ScriptCommand::Op::Up: touches.queue(TouchPhase::Ended, c.id, c.a); break;
+            case ScriptCommand::Op::TapNode: {
+                Node* root = e.director().getRunningScene();
+                Node* n = root ? findNodePath(root, c.text) : nullptr;
+                if (!n) {
+                    error = "script line " + std::to_string(c.line) + ": no node \"" + c.text +
+                            "\" in the running scene";
+                    return false;
+                }
+                Vec2 p = n->getWorldBox().center();
+                touches.queue(TouchPhase::Began, 0, p);
+                host.runFrames(1);
+                touches.queue(TouchPhase::Ended, 0, p);
+                host.runFrames(1);
+                break;
+            }
+            case ScriptCommand::Op::Drag: {
+                int steps = std::max(1, framesFor(c.seconds));
+                touches.queue(TouchPhase::Began, 0, c.a);
+                host.runFrames(1);
+                for (int i = 1; i <= steps; ++i) {
+                    float t = static_cast<float>(i) / static_cast<float>(steps);
+                    touches.queue(TouchPhase::Moved, 0, c.a + (c.b - c.a) * t);
+                    host.runFrames(1);
+                }
+                touches.queue(TouchPhase::Ended, 0, c.b);
+                host.runFrames(1);
+                break;
+            }
+            case ScriptCommand::Op::Hold:
+                touches.queue(TouchPhase::Began, 0, c.a);
+                host.runFrames(std::max(1, framesFor(c.seconds)));
+                touches.queue(TouchPhase::Ended, 0, c.a);
+                host.runFrames(1);
+                break;
+            case ScriptCommand::Op::Background: host.background(); break;
+            case ScriptCommand::Op::Foreground: host.foreground(); break;
+            case ScriptCommand::Op::DumpTree: traceTree(e); break;
+            case ScriptCommand::Op::Screenshot:
+                if (!host.screenshot(c.text))
+                    e.log().write("screenshot %s: not available in this runtime", c.text.c_str());
+                break;
+            case ScriptCommand::Op::Log: e.log().write("script: %s", c.text.c_str()); break;
+        }
+    }
+    // Events queued by the last lines still reach the game.
+    if (touches.hasQueued()) host.runFrames(1);
+    return true;
+}
+
+namespace {
+
+bool stepMatches(Node* n, const std::string& step) {
+    if (step.empty()) return false;
+    if (step[0] == '#') {
+        char* end = nullptr;
+        long tag = std::strtol(step.c_str() + 1, &end, 10);
+        return end && *end == '\0' && n->getTag() == tag;
+    }
+    if (step[0] == '@') return n->shownPicture() == step.substr(1);
+    return n->getName() == step;
+}
+
+void collect(Node* n, const std::string& step, std::vector<Node*>& out) {
+    for (auto& c : n->getChildren()) {
+        if (stepMatches(c.get(), step)) out.push_back(c.get());
+        collect(c.get(), step, out);
+    }
+}
+
+}  // namespace
+
+Node* findNodePath(Node* root, const std::string& path) {
+    Node* cur = root;
+    size_t start = 0;
+    while (cur && start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string step = path.substr(start, slash == std::string::npos ? std::string::npos
+                                                                         : slash - start);
+        std::vector<Node*> found;
+        collect(cur, step, found);
+        Node* pick = nullptr;
+        for (Node* n : found) {
+            if (n->isVisibleInTree() && !n->getWorldBox().empty()) {
+                pick = n;
+                break;
+            }
+        }
+        if (!pick && !found.empty()) pick = found.front();
+        cur = pick;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return cur;
+}
+
+namespace {
+std::string pathOf(Node* n, Node* root) {
+    std::vector<std::string> parts;
+    for (Node* p = n; p && p != root; p = p->getParent()) {
+        if (!p->getName().empty()) {
+            parts.push_back(p->getName());
+        } else if (p->getTag() != kNoTag) {
+            parts.push_back("#" + std::to_string(p->getTag()));
+        } else {
+            parts.push_back("?");
+        }
+    }
+    std::string s;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!s.empty()) s += "/";
+        s += *it;
+    }
+    return s;
+}
+float round3(float v) { return std::round(v * 1000.0f) / 1000.0f; }
+}  // namespace
+
+void traceTree(Engine& e) {
+    TraceSink* t = e.trace();
+    Scene* root = e.director().getRunningScene();
+    if (!t || !root) return;
+    TraceFields nodes = TraceFields::array();
+    DrawOrder::visit(root, [&](Node* n) {
+        TraceFields f;
+        f["path"] = pathOf(n, root);
+        f["name"] = n->getName();
+        f["tag"] = n->getTag();
+        f["kind"] = nodeKindName(n->kind());
+        std::string pic = n->shownPicture();
+        if (!pic.empty()) f["picture"] = pic;
+        f["visible"] = n->isVisibleInTree();
+        f["opacity"] = n->displayedOpacity();
+        f["rotation"] = round3(n->getRotation());
+        f["scale"] = {round3(n->getScaleX()), round3(n->getScaleY())};
+        Rect b = n->getWorldBox();
+        f["box"] = {round3(b.minX()), round3(b.minY()), round3(b.size.width),
+                    round3(b.size.height)};
+        nodes.push_back(std::move(f));
+    });
+    TraceFields ev;
+    ev["scene"] = root->className();
+    ev["nodes"] = std::move(nodes);
+    t->event("tree", std::move(ev));
+}
+
+}  // namespace mt

@@ -1,0 +1,57 @@
+#pragma once
+// The script language that drives a runtime (docs/scripting.md).
+#include <string>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+
+namespace mt {
+
+class Engine;
+class Node;
+
+struct ScriptCommand {
+    enum class Op {
+        Wait, Frames, Tap, Down, Move, Up, TapNode, Drag, Hold, Background, Foreground, DumpTree,
+        Screenshot, Log
+    };
+    Op op;
+    int line = 0;
+    double seconds = 0;
+    int frames = 0;
+    int id = 0;
+    Vec2 a, b;
+    std::string text;  // node path, file, log text
+};
+
+struct Script {
+    std::vector<ScriptCommand> commands;
+};
+
+// Parses a script; on the first bad line returns false with `error` naming the line.
+bool parseScript(const std::string& text, Script& out, std::string& error);
+
+// What a script needs of a runtime.
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+    virtual Engine& scriptEngine() = 0;
+    // Runs n frames (none while the frame loop is stopped in the background).
+    virtual void runFrames(int n) = 0;
+    virtual void background() = 0;
+    virtual void foreground() = 0;
+    // Writes a PNG of the last drawn frame; false when the runtime cannot.
+    virtual bool screenshot(const std::string& file) = 0;
+};
+
+// Runs a script; returns false (with `error`) when a command cannot be done, e.g. a node path that
+// matches nothing.
+bool runScript(const Script& s, ScriptHost& host, std::string& error);
+
+// Node paths: steps separated by '/', each a name, "#tag" or "@picture". Each step is searched depth
+// first below the previous one; the first visible match with a non-empty box wins, else the first.
+Node* findNodePath(Node* root, const std::string& path);
+// The `tree` event of the running scene: nodes in drawing order with their facts.
+void traceTree(Engine& e);
+
+}  // namespace mt

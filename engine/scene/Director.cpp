@@ -1,0 +1,149 @@
+#include "engine/scene/Director.h"
+
+#include "engine/Engine.h"
+#include "engine/action/ActionManager.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/time/Scheduler.h"
+
+namespace mt {
+
+const char* transitionName(Transition::Kind k) {
+    switch (k) {
+        case Transition::Kind::None: return "none";
+        case Transition::Kind::Fade: return "fade";
+        case Transition::Kind::MoveInBottom: return "move-in-bottom";
+    }
+    return "?";
+}
+
+Director::Director(Engine& e) : engine_(e) {}
+Director::~Director() { end(); }
+
+void Director::end() {
+    pending_.clear();
+    if (trans_.outgoing) {
+        if (trans_.outgoing->isRunning()) trans_.outgoing->onExit();
+        if (trans_.releaseOutgoing) trans_.outgoing->cleanup();
+    }
+    trans_ = {};
+    while (!stack_.empty()) {
+        RefPtr<Scene> s = stack_.back();
+        stack_.pop_back();
+        if (s->isRunning()) s->onExit();
+        s->cleanup();
+    }
+}
+
+void Director::setDesignResolutionSize(float w, float h, ResolutionPolicy) { design_ = {w, h}; }
+
+void Director::runWithScene(const RefPtr<Scene>& s) { pending_.push_back({Op::Run, s, {}}); }
+void Director::replaceScene(const RefPtr<Scene>& s, Transition t) {
+    if (s) pending_.push_back({Op::Replace, s, t});
+}
+void Director::pushScene(const RefPtr<Scene>& s, Transition t) {
+    if (s) pending_.push_back({Op::Push, s, t});
+}
+void Director::popScene() { pending_.push_back({Op::Pop, nullptr, {}}); }
+
+Scene* Director::getRunningScene() const { return stack_.empty() ? nullptr : stack_.back().get(); }
+
+Director::TransitionState Director::transitionState() const {
+    TransitionState s;
+    if (!trans_.active) return s;
+    s.active = true;
+    s.kind = trans_.t.kind;
+    s.progress = trans_.t.duration > 0 ? trans_.elapsed / trans_.t.duration : 1.0f;
+    if (s.progress > 1) s.progress = 1;
+    s.outgoing = trans_.outgoing.get();
+    s.incoming = getRunningScene();
+    return s;
+}
+
+void Director::trace(const char* op, Scene* s, Transition t) {
+    if (TraceSink* tr = engine_.trace()) {
+        TraceFields f;
+        f["op"] = op;
+        f["scene"] = s ? s->className() : std::string();
+        f["transition"] = transitionName(t.kind);
+        f["duration"] = t.duration;
+        tr->event("scene", std::move(f));
+    }
+}
+
+void Director::finishTransition() {
+    if (!trans_.active) return;
+    RefPtr<Scene> out = trans_.outgoing;
+    bool release = trans_.releaseOutgoing;
+    trans_ = {};
+    if (out && release) out->cleanup();
+}
+
+void Director::apply(Pending& p) {
+    // A change that arrives while a transition still runs ends that transition first.
+    finishTransition();
+    Scene* old = getRunningScene();
+    switch (p.op) {
+        case Op::Run:
+        case Op::Replace: {
+            RefPtr<Scene> outgoing;
+            if (!stack_.empty()) {
+                outgoing = stack_.back();
+                stack_.pop_back();
+                if (outgoing->isRunning()) outgoing->onExit();
+            }
+            stack_.push_back(p.scene);
+            trace(p.op == Op::Run ? "run" : "replace", p.scene.get(), p.t);
+            p.scene->onEnter();
+            if (outgoing) {
+                if (p.t.kind != Transition::Kind::None && p.t.duration > 0) {
+                    trans_ = {true, p.t, 0, outgoing, true};
+                } else {
+                    outgoing->cleanup();
+                }
+            }
+            break;
+        }
+        case Op::Push: {
+            if (old && old->isRunning()) old->onExit();
+            stack_.push_back(p.scene);
+            trace("push", p.scene.get(), p.t);
+            p.scene->onEnter();
+            if (old && p.t.kind != Transition::Kind::None && p.t.duration > 0)
+                trans_ = {true, p.t, 0, RefPtr<Scene>(old), false};
+            break;
+        }
+        case Op::Pop: {
+            if (stack_.size() <= 1) break;  // nothing to go back to
+            RefPtr<Scene> top = stack_.back();
+            stack_.pop_back();
+            trace("pop", top.get(), {});
+            if (top->isRunning()) top->onExit();
+            top->cleanup();
+            Scene* below = getRunningScene();
+            if (below && !below->isRunning()) below->onEnter();
+            break;
+        }
+    }
+}
+
+void Director::frame(float dt) {
+    ++frames_;
+    engine_.scheduler().beginFrame(frames_);
+    engine_.actions().beginFrame(frames_);
+    // 1. pending scene changes
+    std::vector<Pending> pend;
+    pend.swap(pending_);
+    for (auto& p : pend) apply(p);
+    // 2. touches
+    engine_.touches().deliver(getRunningScene(), trans_.active);
+    // 3. actions, updates, timers
+    time_ += dt;
+    engine_.actions().update(dt);
+    engine_.scheduler().update(dt, frames_);
+    if (trans_.active) {
+        trans_.elapsed += dt;
+        if (trans_.elapsed >= trans_.t.duration) finishTransition();
+    }
+}
+
+}  // namespace mt

@@ -1,0 +1,106 @@
+#pragma once
+// Runs the scene stack and the frame. See docs/architecture.md, "Time" and "Scenes".
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Node.h"
+
+namespace mt {
+
+class Engine;
+
+struct Transition {
+    enum class Kind { None, Fade, MoveInBottom };
+    Kind kind = Kind::None;
+    float duration = 0;
+    static Transition none() { return {}; }
+    static Transition fade(float seconds) { return {Kind::Fade, seconds}; }
+    static Transition moveInBottom(float seconds) { return {Kind::MoveInBottom, seconds}; }
+};
+const char* transitionName(Transition::Kind k);
+
+enum class ResolutionPolicy { ExactFit };
+
+class Director {
+public:
+    explicit Director(Engine& e);
+    ~Director();
+
+    // --- view -----------------------------------------------------------------------------
+    void setDesignResolutionSize(float w, float h, ResolutionPolicy p);
+    Size getWinSize() const { return design_; }
+    // With exact fit the whole canvas is visible.
+    Size getVisibleSize() const { return design_; }
+    Vec2 getVisibleOrigin() const { return {0, 0}; }
+    // Device frame in pixels.
+    Size getFrameSize() const { return frame_; }
+    void setFrameSize(Size s) { frame_ = s; }
+    void setAnimationInterval(double seconds) { interval_ = seconds; }
+    double getAnimationInterval() const { return interval_; }
+    void setDisplayStats(bool on) { stats_ = on; }
+    bool isDisplayStats() const { return stats_; }
+    // Background / foreground: no frames run while stopped.
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+
+    // --- scenes ---------------------------------------------------------------------------
+    void runWithScene(const RefPtr<Scene>& s);
+    void replaceScene(const RefPtr<Scene>& s, Transition t = {});
+    void pushScene(const RefPtr<Scene>& s, Transition t = {});
+    void popScene();
+    Scene* getRunningScene() const;
+    size_t sceneStackSize() const { return stack_.size(); }
+
+    // Transition state for drawing: while one runs, `outgoing` is drawn under `incoming`.
+    struct TransitionState {
+        bool active = false;
+        Transition::Kind kind = Transition::Kind::None;
+        float progress = 0;  // 0..1
+        Scene* outgoing = nullptr;
+        Scene* incoming = nullptr;
+    };
+    TransitionState transitionState() const;
+    bool inTransition() const { return trans_.active; }
+
+    // --- the frame ------------------------------------------------------------------------
+    // One frame: pending scene change, touches, actions and timelines, updates, timers.
+    void frame(float dt);
+    double time() const { return time_; }
+    uint64_t frameCount() const { return frames_; }
+    // Releases every scene (engine shutdown).
+    void end();
+
+private:
+    enum class Op { Run, Replace, Push, Pop };
+    struct Pending {
+        Op op;
+        RefPtr<Scene> scene;
+        Transition t;
+    };
+    void apply(Pending& p);
+    void trace(const char* op, Scene* s, Transition t);
+    void finishTransition();
+
+    Engine& engine_;
+    Size design_{1350, 768};
+    Size frame_{1920, 1080};
+    double interval_ = 1.0 / 60;
+    bool stats_ = false;
+    bool animating_ = true;
+    std::vector<RefPtr<Scene>> stack_;
+    std::vector<Pending> pending_;
+    struct Active {
+        bool active = false;
+        Transition t;
+        float elapsed = 0;
+        RefPtr<Scene> outgoing;  // kept until the transition ends
+        bool releaseOutgoing = false;
+    } trans_;
+    double time_ = 0;
+    uint64_t frames_ = 0;
+};
+
+}  // namespace mt

@@ -1,0 +1,298 @@
+#include "engine/scene/Node.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "engine/Engine.h"
+#include "engine/action/ActionManager.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/scene/Director.h"
+#include "engine/time/Scheduler.h"
+
+namespace mt {
+
+namespace {
+std::atomic<size_t> g_liveNodes{0};
+unsigned g_arrival = 0;
+}  // namespace
+
+const char* nodeKindName(NodeKind k) {
+    switch (k) {
+        case NodeKind::Node: return "node";
+        case NodeKind::Sprite: return "sprite";
+        case NodeKind::Layer: return "layer";
+        case NodeKind::Scene: return "scene";
+        case NodeKind::Button: return "button";
+        case NodeKind::PictureButton: return "picture-button";
+        case NodeKind::ButtonGroup: return "button-group";
+        case NodeKind::Video: return "video";
+    }
+    return "?";
+}
+
+size_t Node::liveNodeCount() { return g_liveNodes.load(); }
+
+Node::Node() { ++g_liveNodes; }
+
+Node::~Node() {
+    --g_liveNodes;
+    if (Engine* e = Engine::current()) {
+        e->actions().removeAll(this);
+        e->scheduler().unscheduleAll(this);
+        e->touches().removeAll(this);
+    }
+    for (auto& c : children_) c->parent_ = nullptr;
+}
+
+void Node::addChild(Node* child) { addChild(child, child ? child->z_ : 0); }
+void Node::addChild(Node* child, int z, int tag) {
+    if (!child) return;
+    child->tag_ = tag;
+    addChild(child, z);
+}
+void Node::addChild(Node* child, int z, const std::string& name) {
+    if (!child) return;
+    child->name_ = name;
+    addChild(child, z);
+}
+void Node::addChild(Node* child, int z) {
+    if (!child || child == this) return;
+    RefPtr<Node> keep(child);
+    if (child->parent_) child->removeFromParent(false);
+    insertChild(child, z);
+    if (running_) child->onEnter();
+}
+
+void Node::insertChild(Node* child, int z) {
+    child->z_ = z;
+    child->orderOfArrival_ = ++g_arrival;
+    child->parent_ = this;
+    auto pos = std::upper_bound(children_.begin(), children_.end(), z,
+                                [](int zz, const RefPtr<Node>& n) { return zz < n->z_; });
+    children_.insert(pos, RefPtr<Node>(child));
+}
+
+void Node::setLocalZOrder(int z) {
+    if (z_ == z) return;
+    z_ = z;
+    if (parent_) parent_->childrenDirty_ = true;
+}
+
+void Node::sortChildrenIfNeeded() const {
+    if (!childrenDirty_) return;
+    std::stable_sort(children_.begin(), children_.end(),
+                     [](const RefPtr<Node>& a, const RefPtr<Node>& b) {
+                         if (a->z_ != b->z_) return a->z_ < b->z_;
+                         return a->orderOfArrival_ < b->orderOfArrival_;
+                     });
+    childrenDirty_ = false;
+}
+
+void Node::removeFromParent(bool cleanup) {
+    if (parent_) parent_->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [&](const RefPtr<Node>& n) { return n.get() == child; });
+    if (it == children_.end()) return;
+    RefPtr<Node> keep = *it;  // released when this function returns
+    if (child->running_) child->onExit();
+    if (cleanup) child->cleanup();
+    child->parent_ = nullptr;
+    // Find again: onExit or cleanup callbacks may have changed the list.
+    it = std::find_if(children_.begin(), children_.end(),
+                      [&](const RefPtr<Node>& n) { return n.get() == child; });
+    if (it != children_.end()) children_.erase(it);
+}
+
+void Node::removeAllChildren(bool cleanup) {
+    std::vector<RefPtr<Node>> old;
+    old.swap(children_);
+    for (auto& c : old) {
+        if (c->running_) c->onExit();
+        if (cleanup) c->cleanup();
+        c->parent_ = nullptr;
+    }
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (auto& c : children_)
+        if (c->tag_ == tag) return c.get();
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    for (auto& c : children_)
+        if (c->name_ == name) return c.get();
+    return nullptr;
+}
+
+Node* Node::findByTag(int tag) const {
+    for (auto& c : children_) {
+        if (c->tag_ == tag) return c.get();
+        if (Node* f = c->findByTag(tag)) return f;
+    }
+    return nullptr;
+}
+
+Node* Node::findByName(const std::string& name) const {
+    for (auto& c : children_) {
+        if (c->name_ == name) return c.get();
+        if (Node* f = c->findByName(name)) return f;
+    }
+    return nullptr;
+}
+
+Scene* Node::getScene() const {
+    const Node* n = this;
+    while (n->parent_) n = n->parent_;
+    return n->kind() == NodeKind::Scene ? static_cast<Scene*>(const_cast<Node*>(n)) : nullptr;
+}
+
+Affine2D Node::nodeToParentTransform() const {
+    return Affine2D::translation(position_.x, position_.y) * Affine2D::rotation(-rotation_) *
+           Affine2D::scaling(scaleX_, scaleY_) *
+           Affine2D::translation(-anchor_.x * contentSize_.width, -anchor_.y * contentSize_.height);
+}
+
+Affine2D Node::nodeToWorldTransform() const {
+    Affine2D t = nodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->nodeToParentTransform() * t;
+    return t;
+}
+
+Rect Node::getBoundingBox() const {
+    if (scaleX_ == 0 || scaleY_ == 0) return {position_, Size(0, 0)};
+    return nodeToParentTransform().applyRect({0, 0, contentSize_.width, contentSize_.height});
+}
+
+Rect Node::getWorldBox() const {
+    if (scaleX_ == 0 || scaleY_ == 0) return {convertToWorldSpace({0, 0}), Size(0, 0)};
+    return nodeToWorldTransform().applyRect({0, 0, contentSize_.width, contentSize_.height});
+}
+
+bool Node::isVisibleInTree() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (!n->visible_) return false;
+    return true;
+}
+
+int Node::displayedOpacity() const {
+    int o = opacity_;
+    for (const Node* p = parent_; p; p = p->parent_) o = o * p->opacity_ / 255;
+    return o;
+}
+
+Action* Node::runAction(const RefPtr<Action>& action) {
+    return engine().actions().add(this, action);
+}
+void Node::stopAllActions() { engine().actions().removeAll(this); }
+void Node::stopAction(Action* action) { engine().actions().remove(action); }
+void Node::stopActionByTag(int tag) { engine().actions().removeByTag(this, tag); }
+size_t Node::getNumberOfRunningActions() const { return engine().actions().count(this); }
+
+void Node::schedule(const std::string& key, float interval, TimerFn fn, unsigned repeat,
+                    float delay) {
+    engine().scheduler().schedule(this, key, interval, std::move(fn), repeat, delay, false);
+}
+void Node::scheduleOnce(const std::string& key, float delay, TimerFn fn) {
+    engine().scheduler().schedule(this, key, 0, std::move(fn), 0, delay, true);
+}
+void Node::scheduleUpdate(TimerFn fn) { engine().scheduler().scheduleUpdate(this, std::move(fn)); }
+void Node::unscheduleUpdate() { engine().scheduler().unscheduleUpdate(this); }
+void Node::unschedule(const std::string& key) { engine().scheduler().unschedule(this, key); }
+void Node::unscheduleAll() { engine().scheduler().unscheduleAll(this); }
+bool Node::isScheduled(const std::string& key) const {
+    return engine().scheduler().isScheduled(this, key);
+}
+
+void Node::onEnter() {
+    running_ = true;
+    // Copy: an onEnter may add children, which enter by themselves.
+    std::vector<RefPtr<Node>> kids = children_;
+    for (auto& c : kids)
+        if (!c->running_ && c->parent_ == this) c->onEnter();
+}
+
+void Node::onExit() {
+    running_ = false;
+    std::vector<RefPtr<Node>> kids = children_;
+    for (auto& c : kids)
+        if (c->running_) c->onExit();
+}
+
+void Node::cleanup() {
+    if (Engine* e = Engine::current()) {
+        e->actions().removeAll(this);
+        e->scheduler().unscheduleAll(this);
+        e->touches().removeAll(this);
+    }
+    std::vector<RefPtr<Node>> kids = children_;
+    for (auto& c : kids) c->cleanup();
+}
+
+void DrawOrder::visit(Node* root, const std::function<void(Node*)>& fn) {
+    const auto& kids = sortedChildren(root);
+    size_t i = 0;
+    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) visit(kids[i].get(), fn);
+    fn(root);
+    for (; i < kids.size(); ++i) visit(kids[i].get(), fn);
+}
+
+void DrawOrder::visitVisible(Node* root, const Affine2D& parent, int parentOpacity,
+                             const std::function<void(Node*, const Affine2D&, int)>& fn) {
+    if (!root->isVisible()) return;
+    Affine2D world = parent * root->nodeToParentTransform();
+    int opacity = root->getOpacity() * parentOpacity / 255;
+    const auto& kids = sortedChildren(root);
+    size_t i = 0;
+    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i)
+        visitVisible(kids[i].get(), world, opacity, fn);
+    fn(root, world, opacity);
+    for (; i < kids.size(); ++i) visitVisible(kids[i].get(), world, opacity, fn);
+}
+
+const std::vector<RefPtr<Node>>& DrawOrder::sortedChildren(const Node* n) {
+    n->sortChildrenIfNeeded();
+    return n->children_;
+}
+
+RefPtr<Layer> Layer::create() {
+    auto l = make<Layer>();
+    l->init();
+    return l;
+}
+
+bool Layer::init() {
+    if (Engine* e = Engine::current()) setContentSize(e->director().getWinSize());
+    return true;
+}
+
+RefPtr<Scene> Scene::create() {
+    auto s = make<Scene>();
+    if (Engine* e = Engine::current()) s->setContentSize(e->director().getWinSize());
+    return s;
+}
+
+std::string typeName(const Node* n) {
+    const char* mangled = typeid(*n).name();
+    int status = 0;
+    char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string s = (status == 0 && d) ? d : mangled;
+    std::free(d);
+    auto colon = s.rfind("::");
+    return colon == std::string::npos ? s : s.substr(colon + 2);
+}
+
+std::string Scene::className() const {
+    for (auto& c : getChildren())
+        if (c->kind() == NodeKind::Layer) return typeName(c.get());
+    return getChildren().empty() ? "Scene" : typeName(getChildren().front().get());
+}
+
+}  // namespace mt

@@ -1,0 +1,17 @@
+#pragma once
+// Where the engine reports what the game asked of the platform (headless runs write it as JSON
+// Lines). Fields keep their insertion order so traces compare byte for byte.
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace mt {
+
+using TraceFields = nlohmann::ordered_json;
+
+class TraceSink {
+public:
+    virtual ~TraceSink() = default;
+    virtual void event(const std::string& ev, TraceFields fields) = 0;
+};
+
+}  // namespace mt

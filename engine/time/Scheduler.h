@@ -1,0 +1,57 @@
+#pragma once
+// Timers in game time, owned by nodes. Per-frame updates run before interval and one-shot timers.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Node.h"
+
+namespace mt {
+
+class Scheduler {
+public:
+    void schedule(Node* target, const std::string& key, float interval, TimerFn fn,
+                  unsigned repeat, float delay, bool once);
+    void scheduleUpdate(Node* target, TimerFn fn);
+    void unscheduleUpdate(Node* target);
+    void unschedule(Node* target, const std::string& key);
+    void unscheduleAll(Node* target);
+    bool isScheduled(const Node* target, const std::string& key) const;
+    // Called at the start of each frame: timers scheduled from now on start counting next frame.
+    void beginFrame(uint64_t frame) { frame_ = frame; }
+    // Runs the frame's updates, then its timers. `frame` is the number of the frame being run.
+    void update(float dt, uint64_t frame);
+    size_t timerCount() const;
+    size_t updateCount() const;
+
+private:
+    struct Timer {
+        Node* target;
+        std::string key;
+        float interval;
+        float delay;
+        unsigned repeat;  // runs left after the first, kRepeatForever for endless
+        bool once;
+        TimerFn fn;
+        uint64_t addedFrame;
+        float elapsed = 0;
+        bool first = true;
+        bool dead = false;
+    };
+    struct Update {
+        Node* target;
+        TimerFn fn;
+        uint64_t addedFrame;
+        bool dead = false;
+    };
+    void compact();
+    std::vector<std::unique_ptr<Timer>> timers_;
+    std::vector<std::unique_ptr<Update>> updates_;
+    std::map<std::pair<const Node*, std::string>, Timer*> byKey_;
+    uint64_t frame_ = 0;
+    int depth_ = 0;
+};
+
+}  // namespace mt

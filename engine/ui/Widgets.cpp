@@ -1,0 +1,214 @@
+#include "engine/ui/Widgets.h"
+
+#include "engine/Engine.h"
+#include "engine/scene/Director.h"
+
+namespace mt {
+
+namespace {
+bool wholePicture(const std::string& path, PictureRef& out) {
+    if (path.empty()) return false;
+    auto size = assets().pictureSize(path);
+    if (!size) return false;
+    out = {path, Rect(0, 0, size->width, size->height)};
+    return true;
+}
+bool hits(const Node* n, Vec2 world) {
+    if (!n->isVisibleInTree()) return false;
+    const Node* p = n->getParent();
+    Vec2 local = p ? p->convertToNodeSpace(world) : world;
+    Rect box = n->getBoundingBox();
+    return !box.empty() && box.containsPoint(local);
+}
+}  // namespace
+
+// --- WidgetButton ------------------------------------------------------------------------------
+
+WidgetButton::WidgetButton() { setAnchorPoint({0.5f, 0.5f}); }
+
+RefPtr<WidgetButton> WidgetButton::create(const std::string& normal, const std::string& pressed,
+                                          const std::string& disabled) {
+    auto b = make<WidgetButton>();
+    b->loadTextures(normal, pressed, disabled);
+    return b;
+}
+
+void WidgetButton::loadTextures(const std::string& normal, const std::string& pressed,
+                                const std::string& disabled) {
+    normal_ = normal;
+    pressed_ = pressed;
+    disabled_ = disabled;
+    auto size = assets().pictureSize(normal);
+    setContentSize(size ? *size : Size());
+    if (!pressed.empty()) assets().pictureSize(pressed);
+    if (!disabled.empty()) assets().pictureSize(disabled);
+}
+
+std::string WidgetButton::shownPicture() const {
+    if (!enabled_ && !disabled_.empty()) return disabled_;
+    if (highlighted_ && !pressed_.empty()) return pressed_;
+    return normal_;
+}
+
+bool WidgetButton::pictureToDraw(PictureRef& out) const {
+    return wholePicture(shownPicture(), out) || wholePicture(normal_, out);
+}
+
+bool WidgetButton::hitTest(Vec2 world) const {
+    if (!enabled_ || !touchEnabled_) return false;
+    for (const Node* p = getParent(); p; p = p->getParent()) {
+        if (auto* b = dynamic_cast<const WidgetButton*>(p); b && !b->isEnabled()) return false;
+    }
+    return hits(this, world);
+}
+
+void WidgetButton::onEnter() {
+    Node::onEnter();
+    if (listener_) return;
+    OneByOneListener l;
+    l.swallow = true;
+    l.onBegan = [this](const Touch& t) {
+        if (!hitTest(t.location)) return false;
+        highlighted_ = true;
+        RefPtr<Node> keep(this);
+        if (callback_) callback_(this, ButtonEvent::Began);
+        return true;
+    };
+    l.onMoved = [this](const Touch& t) {
+        highlighted_ = hits(this, t.location);
+        RefPtr<Node> keep(this);
+        if (callback_) callback_(this, ButtonEvent::Moved);
+    };
+    l.onEnded = [this](const Touch& t) {
+        bool inside = hits(this, t.location);
+        highlighted_ = false;
+        RefPtr<Node> keep(this);
+        if (callback_) callback_(this, inside ? ButtonEvent::Ended : ButtonEvent::Cancelled);
+    };
+    l.onCancelled = [this](const Touch&) {
+        highlighted_ = false;
+        RefPtr<Node> keep(this);
+        if (callback_) callback_(this, ButtonEvent::Cancelled);
+    };
+    listener_ = engine().touches().add(this, std::move(l));
+}
+
+void WidgetButton::cleanup() {
+    Node::cleanup();
+    listener_ = 0;
+}
+
+// --- PictureButton -----------------------------------------------------------------------------
+
+PictureButton::PictureButton() { setAnchorPoint({0.5f, 0.5f}); }
+
+RefPtr<PictureButton> PictureButton::create(const std::string& normal, const std::string& selected,
+                                            Callback cb) {
+    return create(normal, selected, {}, std::move(cb));
+}
+
+RefPtr<PictureButton> PictureButton::create(const std::string& normal, const std::string& selected,
+                                            const std::string& disabled, Callback cb) {
+    auto b = make<PictureButton>();
+    b->setNormalPicture(normal);
+    b->selectedPic_ = selected;
+    b->disabledPic_ = disabled;
+    if (!selected.empty()) assets().pictureSize(selected);
+    if (!disabled.empty()) assets().pictureSize(disabled);
+    b->callback_ = std::move(cb);
+    return b;
+}
+
+void PictureButton::setNormalPicture(const std::string& p) {
+    normalPic_ = p;
+    auto size = assets().pictureSize(p);
+    setContentSize(size ? *size : Size());
+}
+
+std::string PictureButton::shownPicture() const {
+    if (!enabled_) return disabledPic_.empty() ? normalPic_ : disabledPic_;
+    if (selected_ && !selectedPic_.empty()) return selectedPic_;
+    return normalPic_;
+}
+
+bool PictureButton::pictureToDraw(PictureRef& out) const {
+    return wholePicture(shownPicture(), out) || wholePicture(normalPic_, out);
+}
+
+void PictureButton::activate() {
+    if (!enabled_ || !callback_) return;
+    RefPtr<Node> keep(this);
+    auto cb = callback_;
+    cb(this);
+}
+
+// --- ButtonGroup -------------------------------------------------------------------------------
+
+ButtonGroup::ButtonGroup() {
+    if (Engine* e = Engine::current()) setContentSize(e->director().getWinSize());
+}
+
+RefPtr<ButtonGroup> ButtonGroup::create() { return make<ButtonGroup>(); }
+
+RefPtr<ButtonGroup> ButtonGroup::create(std::initializer_list<PictureButton*> buttons) {
+    auto g = make<ButtonGroup>();
+    for (PictureButton* b : buttons)
+        if (b) g->addChild(b);
+    return g;
+}
+
+PictureButton* ButtonGroup::buttonAt(Vec2 world) const {
+    const auto& kids = getChildren();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        auto* b = dynamic_cast<PictureButton*>(it->get());
+        if (b && b->isEnabled() && hits(b, world)) return b;
+    }
+    return nullptr;
+}
+
+void ButtonGroup::onEnter() {
+    Node::onEnter();
+    if (listener_) return;
+    OneByOneListener l;
+    l.swallow = true;
+    l.onBegan = [this](const Touch& t) {
+        if (!enabled_ || !isVisibleInTree() || active_) return false;
+        PictureButton* b = buttonAt(t.location);
+        if (!b) return false;
+        active_ = b;
+        activeRef_ = b;
+        b->select();
+        return true;
+    };
+    l.onMoved = [this](const Touch& t) {
+        if (!active_) return;
+        if (buttonAt(t.location) == active_) {
+            active_->select();
+        } else {
+            active_->unselect();
+        }
+    };
+    l.onEnded = [this](const Touch& t) {
+        RefPtr<PictureButton> b = activeRef_;
+        active_ = nullptr;
+        activeRef_ = nullptr;
+        if (!b) return;
+        b->unselect();
+        if (enabled_ && buttonAt(t.location) == b.get()) b->activate();
+    };
+    l.onCancelled = [this](const Touch&) {
+        if (activeRef_) activeRef_->unselect();
+        active_ = nullptr;
+        activeRef_ = nullptr;
+    };
+    listener_ = engine().touches().add(this, std::move(l));
+}
+
+void ButtonGroup::cleanup() {
+    Node::cleanup();
+    listener_ = 0;
+    active_ = nullptr;
+    activeRef_ = nullptr;
+}
+
+}  // namespace mt

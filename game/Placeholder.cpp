@@ -1,0 +1,1 @@
+// The game's subsystems live in the folders beside this file.
