@@ -190,4 +190,14 @@ public:
 // Demangled dynamic type name of a node.
 std::string typeName(const Node* n);
 
+// The scene factory convention: a new scene holding one set-up layer of class L. When set-up fails
+// the layer is discarded and the scene stays empty.
+template <class L, class... Args>
+RefPtr<Scene> sceneWith(Args&&... args) {
+    RefPtr<Scene> scene = Scene::create();
+    RefPtr<L> layer = make<L>();
+    if (layer->init(std::forward<Args>(args)...)) scene->addChild(layer);
+    return scene;
+}
+
 }  // namespace mt

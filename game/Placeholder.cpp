@@ -1,1 +1,0 @@
-// The game's subsystems live in the folders beside this file.

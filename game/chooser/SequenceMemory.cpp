@@ -1,0 +1,4 @@
+#include "game/chooser/SequenceMemory.h"
+
+mt::RefPtr<mt::Scene> SequenceMemory::createScene() { return mt::sceneWith<SequenceMemory>(); }
+bool SequenceMemory::init() { return mt::Layer::init(); }
