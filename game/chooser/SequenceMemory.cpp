@@ -1,4 +1,14 @@
 #include "game/chooser/SequenceMemory.h"
 
-mt::RefPtr<mt::Scene> SequenceMemory::createScene() { return mt::sceneWith<SequenceMemory>(); }
-bool SequenceMemory::init() { return mt::Layer::init(); }
+mt::RefPtr<mt::Scene> SequenceMemory::createScene() {
+    return mt::sceneWith<SequenceMemory>();
+}
+mt::RefPtr<mt::Scene> SequenceMemory::createCustomScene(int, mt::Size) {
+    return createScene();
+}
+mt::RefPtr<mt::Scene> SequenceMemory::createScene(int, int, bool) {
+    return createScene();
+}
+bool SequenceMemory::init() {
+    return mt::Layer::init();
+}
