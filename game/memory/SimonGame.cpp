@@ -1,4 +1,17 @@
 #include "game/memory/SimonGame.h"
 
-mt::RefPtr<mt::Scene> SimonGame::createScene(int, int) { return mt::sceneWith<SimonGame>(); }
-bool SimonGame::init() { return mt::Layer::init(); }
+#include "game/memory/MemoryState.h"
+
+mt::RefPtr<mt::Scene> SimonGame::createScene(int song, int instrument) {
+    armazenamentoTemporarioMusica = song;
+    armazenamentoTemporarioInstrumentos = instrument;
+    return mt::sceneWith<SimonGame>();
+}
+
+SimonGame::SimonGame() {
+    memory::resetForNewGame();
+}
+
+bool SimonGame::init() {
+    return mt::Layer::init();
+}
