@@ -48,9 +48,8 @@ HeadlessRuntime::HeadlessRuntime(HeadlessOptions o) : opts_(std::move(o)) {
         f["found"] = found;
         event("bridge", std::move(f));
     });
-    if (opts_.hostAnswers) e.bridge().setFallback([](const std::vector<std::string>&) {
-        return HostResult{true};
-    });
+    if (opts_.hostAnswers)
+        e.bridge().setFallback([](const std::vector<std::string>&) { return HostResult{true}; });
 }
 
 HeadlessRuntime::~HeadlessRuntime() {
@@ -58,12 +57,14 @@ HeadlessRuntime::~HeadlessRuntime() {
     engine_.reset();
 }
 
-double HeadlessRuntime::time() const { return engine_->director().time(); }
+double HeadlessRuntime::time() const {
+    return engine_->director().time();
+}
 
 void HeadlessRuntime::event(const std::string& ev, TraceFields fields) {
     char head[96];
-    std::snprintf(head, sizeof head, "{\"t\":%.3f,\"frame\":%llu,\"ev\":",
-                  engine_ ? engine_->director().time() : 0.0,
+    std::snprintf(head, sizeof head,
+                  "{\"t\":%.3f,\"frame\":%llu,\"ev\":", engine_ ? engine_->director().time() : 0.0,
                   static_cast<unsigned long long>(engine_ ? engine_->director().frameCount() : 0));
     std::string line = head;
     line += nlohmann::json(ev).dump();
@@ -115,9 +116,15 @@ void HeadlessRuntime::foreground() {
     if (app_) app_->applicationWillEnterForeground();
 }
 
-void HeadlessRuntime::down(int id, Vec2 p) { engine_->touches().queue(TouchPhase::Began, id, p); }
-void HeadlessRuntime::move(int id, Vec2 p) { engine_->touches().queue(TouchPhase::Moved, id, p); }
-void HeadlessRuntime::up(int id, Vec2 p) { engine_->touches().queue(TouchPhase::Ended, id, p); }
+void HeadlessRuntime::down(int id, Vec2 p) {
+    engine_->touches().queue(TouchPhase::Began, id, p);
+}
+void HeadlessRuntime::move(int id, Vec2 p) {
+    engine_->touches().queue(TouchPhase::Moved, id, p);
+}
+void HeadlessRuntime::up(int id, Vec2 p) {
+    engine_->touches().queue(TouchPhase::Ended, id, p);
+}
 
 void HeadlessRuntime::tap(Vec2 p) {
     down(0, p);

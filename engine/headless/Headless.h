@@ -1,6 +1,6 @@
 #pragma once
-// The headless runtime: fixed 1/60 s frames, scripted input and a JSON Lines trace of everything the
-// game asks of the platform. Same script and seed give the same trace, byte for byte.
+// The headless runtime: fixed 1/60 s frames, scripted input and a JSON Lines trace of everything
+// the game asks of the platform. Same script and seed give the same trace, byte for byte.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,17 +15,17 @@
 namespace mt {
 
 struct HeadlessOptions {
-    std::string assets;            // asset folder
-    std::string store;             // store file; empty keeps results in memory
+    std::string assets;  // asset folder
+    std::string store;   // store file; empty keeps results in memory
     uint32_t seed = 1;
-    Size frameSize{1920, 1080};    // device pixels
-    bool hostAnswers = true;       // every host lookup succeeds (or none does)
-    std::ostream* trace = nullptr; // where trace lines go, besides lines()
-    bool keepLines = true;         // keep trace lines in memory for tests
+    Size frameSize{1920, 1080};     // device pixels
+    bool hostAnswers = true;        // every host lookup succeeds (or none does)
+    std::ostream* trace = nullptr;  // where trace lines go, besides lines()
+    bool keepLines = true;          // keep trace lines in memory for tests
 };
 
 class HeadlessRuntime : public ScriptHost, public TraceSink {
-public:
+  public:
     explicit HeadlessRuntime(HeadlessOptions o = {});
     ~HeadlessRuntime() override;
 
@@ -61,7 +61,7 @@ public:
     double time() const;
     Application* app() { return app_; }
 
-private:
+  private:
     HeadlessOptions opts_;
     std::unique_ptr<Engine> engine_;
     Application* app_ = nullptr;

@@ -90,10 +90,20 @@ unsigned RecordingSoundPlayer::playEffect(const std::string& path, bool loop, fl
     return id;
 }
 
-void RecordingSoundPlayer::stopEffect(unsigned id) { effect("stop", "", id); }
-void RecordingSoundPlayer::stopAllEffects() { effect("stop-all", "", 0); }
-void RecordingSoundPlayer::pauseAllEffects() { effect("pause-all", "", 0); }
-void RecordingSoundPlayer::resumeAllEffects() { effect("resume-all", "", 0); }
-void RecordingSoundPlayer::unloadEffect(const std::string& path) { effect("unload", path, 0); }
+void RecordingSoundPlayer::stopEffect(unsigned id) {
+    effect("stop", "", id);
+}
+void RecordingSoundPlayer::stopAllEffects() {
+    effect("stop-all", "", 0);
+}
+void RecordingSoundPlayer::pauseAllEffects() {
+    effect("pause-all", "", 0);
+}
+void RecordingSoundPlayer::resumeAllEffects() {
+    effect("resume-all", "", 0);
+}
+void RecordingSoundPlayer::unloadEffect(const std::string& path) {
+    effect("unload", path, 0);
+}
 
 }  // namespace mt

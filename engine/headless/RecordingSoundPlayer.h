@@ -11,7 +11,7 @@ namespace mt {
 class Engine;
 
 class RecordingSoundPlayer : public SoundPlayer {
-public:
+  public:
     explicit RecordingSoundPlayer(Engine& e) : engine_(e) {}
     void preloadMusic(const std::string& path) override;
     void playMusic(const std::string& path, bool loop) override;
@@ -31,7 +31,7 @@ public:
     void unloadEffect(const std::string& path) override;
     const std::string& currentMusic() const { return music_; }
 
-private:
+  private:
     void music(const char* op, const std::string& path, bool loop);
     void effect(const char* op, const std::string& path, unsigned id);
     Engine& engine_;

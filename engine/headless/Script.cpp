@@ -123,17 +123,27 @@ bool runScript(const Script& s, ScriptHost& host, std::string& error) {
     auto framesFor = [](double sec) { return static_cast<int>(std::lround(sec * 60.0)); };
     for (const ScriptCommand& c : s.commands) {
         switch (c.op) {
-            case ScriptCommand::Op::Wait: host.runFrames(framesFor(c.seconds)); break;
-            case ScriptCommand::Op::Frames: host.runFrames(c.frames); break;
+            case ScriptCommand::Op::Wait:
+                host.runFrames(framesFor(c.seconds));
+                break;
+            case ScriptCommand::Op::Frames:
+                host.runFrames(c.frames);
+                break;
             case ScriptCommand::Op::Tap:
                 touches.queue(TouchPhase::Began, 0, c.a);
                 host.runFrames(1);
                 touches.queue(TouchPhase::Ended, 0, c.a);
                 host.runFrames(1);
                 break;
-            case ScriptCommand::Op::Down: touches.queue(TouchPhase::Began, c.id, c.a); break;
-            case ScriptCommand::Op::Move: touches.queue(TouchPhase::Moved, c.id, c.a); break;
-            case ScriptCommand::Op::Up: touches.queue(TouchPhase::Ended, c.id, c.a); break;
+            case ScriptCommand::Op::Down:
+                touches.queue(TouchPhase::Began, c.id, c.a);
+                break;
+            case ScriptCommand::Op::Move:
+                touches.queue(TouchPhase::Moved, c.id, c.a);
+                break;
+            case ScriptCommand::Op::Up:
+                touches.queue(TouchPhase::Ended, c.id, c.a);
+                break;
             case ScriptCommand::Op::TapNode: {
                 Node* root = e.director().getRunningScene();
                 Node* n = root ? findNodePath(root, c.text) : nullptr;
@@ -168,14 +178,22 @@ bool runScript(const Script& s, ScriptHost& host, std::string& error) {
                 touches.queue(TouchPhase::Ended, 0, c.a);
                 host.runFrames(1);
                 break;
-            case ScriptCommand::Op::Background: host.background(); break;
-            case ScriptCommand::Op::Foreground: host.foreground(); break;
-            case ScriptCommand::Op::DumpTree: traceTree(e); break;
+            case ScriptCommand::Op::Background:
+                host.background();
+                break;
+            case ScriptCommand::Op::Foreground:
+                host.foreground();
+                break;
+            case ScriptCommand::Op::DumpTree:
+                traceTree(e);
+                break;
             case ScriptCommand::Op::Screenshot:
                 if (!host.screenshot(c.text))
                     e.log().write("screenshot %s: not available in this runtime", c.text.c_str());
                 break;
-            case ScriptCommand::Op::Log: e.log().write("script: %s", c.text.c_str()); break;
+            case ScriptCommand::Op::Log:
+                e.log().write("script: %s", c.text.c_str());
+                break;
         }
     }
     // Events queued by the last lines still reach the game.
@@ -210,8 +228,8 @@ Node* findNodePath(Node* root, const std::string& path) {
     size_t start = 0;
     while (cur && start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string step = path.substr(start, slash == std::string::npos ? std::string::npos
-                                                                         : slash - start);
+        std::string step =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         std::vector<Node*> found;
         collect(cur, step, found);
         Node* pick = nullptr;
@@ -248,7 +266,9 @@ std::string pathOf(Node* n, Node* root) {
     }
     return s;
 }
-float round3(float v) { return std::round(v * 1000.0f) / 1000.0f; }
+float round3(float v) {
+    return std::round(v * 1000.0f) / 1000.0f;
+}
 }  // namespace
 
 void traceTree(Engine& e) {

@@ -12,8 +12,20 @@ class Node;
 
 struct ScriptCommand {
     enum class Op {
-        Wait, Frames, Tap, Down, Move, Up, TapNode, Drag, Hold, Background, Foreground, DumpTree,
-        Screenshot, Log
+        Wait,
+        Frames,
+        Tap,
+        Down,
+        Move,
+        Up,
+        TapNode,
+        Drag,
+        Hold,
+        Background,
+        Foreground,
+        DumpTree,
+        Screenshot,
+        Log
     };
     Op op;
     int line = 0;
@@ -33,7 +45,7 @@ bool parseScript(const std::string& text, Script& out, std::string& error);
 
 // What a script needs of a runtime.
 class ScriptHost {
-public:
+  public:
     virtual ~ScriptHost() = default;
     virtual Engine& scriptEngine() = 0;
     // Runs n frames (none while the frame loop is stopped in the background).
@@ -48,8 +60,9 @@ public:
 // matches nothing.
 bool runScript(const Script& s, ScriptHost& host, std::string& error);
 
-// Node paths: steps separated by '/', each a name, "#tag" or "@picture". Each step is searched depth
-// first below the previous one; the first visible match with a non-empty box wins, else the first.
+// Node paths: steps separated by '/', each a name, "#tag" or "@picture". Each step is searched
+// depth first below the previous one; the first visible match with a non-empty box wins, else the
+// first.
 Node* findNodePath(Node* root, const std::string& path);
 // The `tree` event of the running scene: nodes in drawing order with their facts.
 void traceTree(Engine& e);
