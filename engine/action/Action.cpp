@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Engine.h"
+#include "engine/action/ActionManager.h"
 #include "engine/scene/Node.h"
 
 namespace mt {
@@ -27,16 +29,16 @@ float Action::step(float dt) {
 namespace {
 
 class Interval : public Action {
-public:
+  public:
     explicit Interval(float d) : d_(std::max(0.0f, d)) {}
     float duration() const override { return d_; }
 
-protected:
+  protected:
     float d_;
 };
 
 class CallFunc : public Action {
-public:
+  public:
     explicit CallFunc(std::function<void()> f) : f_(std::move(f)) {}
     void update(float) override {
         if (f_ && target_) {
@@ -46,32 +48,32 @@ public:
     }
     ActionPtr clone() const override { return make<CallFunc>(f_); }
 
-private:
+  private:
     std::function<void()> f_;
 };
 
 class Place : public Action {
-public:
+  public:
     explicit Place(Vec2 p) : p_(p) {}
     void update(float) override { target_->setPosition(p_); }
     ActionPtr clone() const override { return make<Place>(p_); }
 
-private:
+  private:
     Vec2 p_;
 };
 
 class SetVisible : public Action {
-public:
+  public:
     explicit SetVisible(bool v) : v_(v) {}
     void update(float) override { target_->setVisible(v_); }
     ActionPtr clone() const override { return make<SetVisible>(v_); }
 
-private:
+  private:
     bool v_;
 };
 
 class RemoveSelf : public Action {
-public:
+  public:
     void update(float) override {
         RefPtr<Node> keep(target_);
         target_->removeFromParent(true);
@@ -80,13 +82,13 @@ public:
 };
 
 class Delay : public Interval {
-public:
+  public:
     using Interval::Interval;
     ActionPtr clone() const override { return make<Delay>(d_); }
 };
 
 class MoveBy : public Interval {
-public:
+  public:
     MoveBy(float d, Vec2 delta, bool to) : Interval(d), delta_(delta), to_(to), arg_(delta) {}
     void startWithTarget(Node* t) override {
         Interval::startWithTarget(t);
@@ -100,7 +102,7 @@ public:
     }
     ActionPtr clone() const override { return make<MoveBy>(d_, arg_, to_); }
 
-private:
+  private:
     Vec2 delta_;
     bool to_;
     Vec2 arg_;
@@ -108,7 +110,7 @@ private:
 };
 
 class ScaleTo : public Interval {
-public:
+  public:
     ScaleTo(float d, float sx, float sy, bool by) : Interval(d), sx_(sx), sy_(sy), by_(by) {}
     void startWithTarget(Node* t) override {
         Interval::startWithTarget(t);
@@ -122,14 +124,14 @@ public:
     }
     ActionPtr clone() const override { return make<ScaleTo>(d_, sx_, sy_, by_); }
 
-private:
+  private:
     float sx_, sy_;
     bool by_;
     float x0_ = 0, y0_ = 0, ex_ = 0, ey_ = 0;
 };
 
 class Rotate : public Interval {
-public:
+  public:
     Rotate(float d, float deg, bool to) : Interval(d), deg_(deg), to_(to) {}
     void startWithTarget(Node* t) override {
         Interval::startWithTarget(t);
@@ -147,14 +149,14 @@ public:
     void update(float t) override { target_->setRotation(r0_ + delta_ * t); }
     ActionPtr clone() const override { return make<Rotate>(d_, deg_, to_); }
 
-private:
+  private:
     float deg_;
     bool to_;
     float r0_ = 0, delta_ = 0;
 };
 
 class FadeTo : public Interval {
-public:
+  public:
     FadeTo(float d, int o) : Interval(d), o_(o) {}
     void startWithTarget(Node* t) override {
         Interval::startWithTarget(t);
@@ -165,13 +167,13 @@ public:
     }
     ActionPtr clone() const override { return make<FadeTo>(d_, o_); }
 
-private:
+  private:
     int o_;
     int o0_ = 0;
 };
 
 class Sequence : public Action {
-public:
+  public:
     explicit Sequence(std::vector<ActionPtr> a) : list_(std::move(a)) {}
     float duration() const override {
         float d = 0;
@@ -191,6 +193,7 @@ public:
                 cur->startWithTarget(target_);
                 curStarted_ = true;
             }
+            if (cur->duration() <= 0) engine().actions().noteLeftover(dt);
             float left = cur->step(dt);
             if (!target_) return 0;  // stopped from inside a call
             if (!cur->isDone()) return 0;
@@ -211,14 +214,14 @@ public:
         return make<Sequence>(std::move(c));
     }
 
-private:
+  private:
     std::vector<ActionPtr> list_;
     size_t idx_ = 0;
     bool curStarted_ = false;
 };
 
 class Spawn : public Action {
-public:
+  public:
     explicit Spawn(std::vector<ActionPtr> a) : list_(std::move(a)) {}
     float duration() const override {
         float d = 0;
@@ -253,12 +256,12 @@ public:
         return make<Spawn>(std::move(c));
     }
 
-private:
+  private:
     std::vector<ActionPtr> list_;
 };
 
 class Repeat : public Action {
-public:
+  public:
     Repeat(ActionPtr inner, unsigned times) : inner_(std::move(inner)), times_(times) {}
     float duration() const override {
         return times_ == kForever ? 0 : inner_->duration() * static_cast<float>(times_);
@@ -295,15 +298,16 @@ public:
     ActionPtr clone() const override { return make<Repeat>(inner_->clone(), times_); }
     static constexpr unsigned kForever = 0xFFFFFFFFu;
 
-private:
+  private:
     ActionPtr inner_;
     unsigned times_;
     unsigned count_ = 0;
 };
 
 class Ease : public Action {
-public:
-    Ease(ActionPtr inner, std::function<float(float)> f) : inner_(std::move(inner)), f_(std::move(f)) {}
+  public:
+    Ease(ActionPtr inner, std::function<float(float)> f)
+        : inner_(std::move(inner)), f_(std::move(f)) {}
     float duration() const override { return inner_->duration(); }
     void startWithTarget(Node* t) override {
         Action::startWithTarget(t);
@@ -316,37 +320,81 @@ public:
     }
     ActionPtr clone() const override { return make<Ease>(inner_->clone(), f_); }
 
-private:
+  private:
     ActionPtr inner_;
     std::function<float(float)> f_;
 };
 
 }  // namespace
 
-ActionPtr callFunc(std::function<void()> fn) { return make<CallFunc>(std::move(fn)); }
-ActionPtr place(Vec2 p) { return make<Place>(p); }
-ActionPtr show() { return make<SetVisible>(true); }
-ActionPtr hide() { return make<SetVisible>(false); }
-ActionPtr removeSelf() { return make<RemoveSelf>(); }
-ActionPtr delayTime(float d) { return make<Delay>(d); }
-ActionPtr moveBy(float d, Vec2 delta) { return make<MoveBy>(d, delta, false); }
-ActionPtr moveTo(float d, Vec2 target) { return make<MoveBy>(d, target, true); }
-ActionPtr scaleTo(float d, float s) { return make<ScaleTo>(d, s, s, false); }
-ActionPtr scaleTo(float d, float sx, float sy) { return make<ScaleTo>(d, sx, sy, false); }
-ActionPtr scaleBy(float d, float s) { return make<ScaleTo>(d, s, s, true); }
-ActionPtr rotateTo(float d, float deg) { return make<Rotate>(d, deg, true); }
-ActionPtr rotateBy(float d, float deg) { return make<Rotate>(d, deg, false); }
-ActionPtr fadeIn(float d) { return make<FadeTo>(d, 255); }
-ActionPtr fadeOut(float d) { return make<FadeTo>(d, 0); }
-ActionPtr fadeTo(float d, int opacity) { return make<FadeTo>(d, opacity); }
-ActionPtr sequence(std::vector<ActionPtr> actions) { return make<Sequence>(std::move(actions)); }
-ActionPtr spawn(std::vector<ActionPtr> actions) { return make<Spawn>(std::move(actions)); }
-ActionPtr repeatForever(ActionPtr inner) { return make<Repeat>(std::move(inner), Repeat::kForever); }
-ActionPtr repeat(ActionPtr inner, unsigned times) { return make<Repeat>(std::move(inner), times); }
+ActionPtr callFunc(std::function<void()> fn) {
+    return make<CallFunc>(std::move(fn));
+}
+ActionPtr place(Vec2 p) {
+    return make<Place>(p);
+}
+ActionPtr show() {
+    return make<SetVisible>(true);
+}
+ActionPtr hide() {
+    return make<SetVisible>(false);
+}
+ActionPtr removeSelf() {
+    return make<RemoveSelf>();
+}
+ActionPtr delayTime(float d) {
+    return make<Delay>(d);
+}
+ActionPtr moveBy(float d, Vec2 delta) {
+    return make<MoveBy>(d, delta, false);
+}
+ActionPtr moveTo(float d, Vec2 target) {
+    return make<MoveBy>(d, target, true);
+}
+ActionPtr scaleTo(float d, float s) {
+    return make<ScaleTo>(d, s, s, false);
+}
+ActionPtr scaleTo(float d, float sx, float sy) {
+    return make<ScaleTo>(d, sx, sy, false);
+}
+ActionPtr scaleBy(float d, float s) {
+    return make<ScaleTo>(d, s, s, true);
+}
+ActionPtr rotateTo(float d, float deg) {
+    return make<Rotate>(d, deg, true);
+}
+ActionPtr rotateBy(float d, float deg) {
+    return make<Rotate>(d, deg, false);
+}
+ActionPtr fadeIn(float d) {
+    return make<FadeTo>(d, 255);
+}
+ActionPtr fadeOut(float d) {
+    return make<FadeTo>(d, 0);
+}
+ActionPtr fadeTo(float d, int opacity) {
+    return make<FadeTo>(d, opacity);
+}
+ActionPtr sequence(std::vector<ActionPtr> actions) {
+    return make<Sequence>(std::move(actions));
+}
+ActionPtr spawn(std::vector<ActionPtr> actions) {
+    return make<Spawn>(std::move(actions));
+}
+ActionPtr repeatForever(ActionPtr inner) {
+    return make<Repeat>(std::move(inner), Repeat::kForever);
+}
+ActionPtr repeat(ActionPtr inner, unsigned times) {
+    return make<Repeat>(std::move(inner), times);
+}
 
 namespace ease {
-float in(float t, float rate) { return std::pow(t, rate); }
-float out(float t, float rate) { return std::pow(t, 1.0f / rate); }
+float in(float t, float rate) {
+    return std::pow(t, rate);
+}
+float out(float t, float rate) {
+    return std::pow(t, 1.0f / rate);
+}
 float inOut(float t, float rate) {
     t *= 2;
     if (t < 1) return 0.5f * std::pow(t, rate);
@@ -379,7 +427,9 @@ float backOut(float t) {
     t -= 1;
     return t * t * ((s + 1) * t + s) + 1;
 }
-float sineInOut(float t) { return -0.5f * (std::cos(kPi * t) - 1); }
+float sineInOut(float t) {
+    return -0.5f * (std::cos(kPi * t) - 1);
+}
 float circleOut(float t) {
     t -= 1;
     return std::sqrt(std::max(0.0f, 1 - t * t));
@@ -398,10 +448,20 @@ ActionPtr easeInOut(ActionPtr a, float rate) {
 ActionPtr easeElasticOut(ActionPtr a, float period) {
     return make<Ease>(std::move(a), [period](float t) { return ease::elasticOut(t, period); });
 }
-ActionPtr easeBounceOut(ActionPtr a) { return make<Ease>(std::move(a), ease::bounceOut); }
-ActionPtr easeBackIn(ActionPtr a) { return make<Ease>(std::move(a), ease::backIn); }
-ActionPtr easeBackOut(ActionPtr a) { return make<Ease>(std::move(a), ease::backOut); }
-ActionPtr easeSineInOut(ActionPtr a) { return make<Ease>(std::move(a), ease::sineInOut); }
-ActionPtr easeCircleOut(ActionPtr a) { return make<Ease>(std::move(a), ease::circleOut); }
+ActionPtr easeBounceOut(ActionPtr a) {
+    return make<Ease>(std::move(a), ease::bounceOut);
+}
+ActionPtr easeBackIn(ActionPtr a) {
+    return make<Ease>(std::move(a), ease::backIn);
+}
+ActionPtr easeBackOut(ActionPtr a) {
+    return make<Ease>(std::move(a), ease::backOut);
+}
+ActionPtr easeSineInOut(ActionPtr a) {
+    return make<Ease>(std::move(a), ease::sineInOut);
+}
+ActionPtr easeCircleOut(ActionPtr a) {
+    return make<Ease>(std::move(a), ease::circleOut);
+}
 
 }  // namespace mt

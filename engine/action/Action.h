@@ -1,7 +1,7 @@
 #pragma once
 // Actions change a node over game time. An action run during frame N takes its first step in frame
-// N+1. Sequences carry left-over time into the next action; instant actions reached in a step run in
-// that step, in order.
+// N+1. Sequences carry left-over time into the next action; instant actions reached in a step run
+// in that step, in order.
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -14,7 +14,7 @@ namespace mt {
 class Node;
 
 class Action : public Ref {
-public:
+  public:
     virtual void startWithTarget(Node* target) {
         target_ = target;
         done_ = false;
@@ -32,7 +32,7 @@ public:
     void setTag(int t) { tag_ = t; }
     int getTag() const { return tag_; }
 
-protected:
+  protected:
     Node* target_ = nullptr;
     bool done_ = false;
     float elapsed_ = 0;

@@ -9,7 +9,15 @@ namespace mt {
 Action* ActionManager::add(Node* target, const ActionPtr& action) {
     if (!target || !action) return nullptr;
     action->startWithTarget(target);
-    entries_.push_back(std::make_unique<Entry>(Entry{target, action, frame_}));
+    auto e = std::make_unique<Entry>(Entry{target, action, frame_});
+    // Started from a call inside a running action: it starts at that moment, with the rest of the
+    // step, so chains of actions started from each other's calls keep time.
+    if (depth_ > 0 && leftover_ > 0 && immediate_ < kMaxImmediate) {
+        e->credit = leftover_;
+        e->immediate = true;
+        ++immediate_;
+    }
+    entries_.push_back(std::move(e));
     return action.get();
 }
 
@@ -63,11 +71,17 @@ void ActionManager::compact() {
 
 void ActionManager::update(float dt) {
     ++depth_;
+    immediate_ = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry* e = entries_[i].get();
-        if (e->dead || e->addedFrame >= frame_ || !e->target->isRunning()) continue;
+        if (e->dead || !e->target->isRunning()) continue;
+        if (e->addedFrame >= frame_ && !e->immediate) continue;
         ActionPtr keep = e->action;  // a callback may stop or release it
-        keep->step(dt);
+        float step = e->immediate ? e->credit : dt;
+        e->immediate = false;
+        e->credit = 0;
+        leftover_ = step;
+        keep->step(step);
         if (!e->dead && keep->isDone()) {
             e->dead = true;
             keep->stop();

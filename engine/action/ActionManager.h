@@ -9,7 +9,7 @@
 namespace mt {
 
 class ActionManager {
-public:
+  public:
     Action* add(Node* target, const ActionPtr& action);
     void removeAll(Node* target);
     void remove(Action* action);
@@ -18,18 +18,26 @@ public:
     size_t total() const;
     void beginFrame(uint64_t frame) { frame_ = frame; }
     void update(float dt);
+    // Time left in the current step when an instant action runs: an action started from it is
+    // credited with that time in its first step, so chains started from calls do not drift.
+    void noteLeftover(float dt) { leftover_ = dt; }
 
-private:
+  private:
     struct Entry {
         Node* target;
         ActionPtr action;
         uint64_t addedFrame;
+        float credit = 0;
+        bool immediate = false;
         bool dead = false;
     };
     void compact();
     std::vector<std::unique_ptr<Entry>> entries_;
     uint64_t frame_ = 0;
     int depth_ = 0;
+    float leftover_ = 0;
+    int immediate_ = 0;
+    static constexpr int kMaxImmediate = 10000;  // a runaway chain of instant calls waits a frame
 };
 
 }  // namespace mt

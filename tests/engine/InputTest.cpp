@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "engine/action/Action.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/Widgets.h"
+
+using namespace mt;
+
+namespace {
+struct World {
+    Engine e;
+    RefPtr<Scene> scene = Scene::create();
+    RefPtr<Layer> layer = Layer::create();
+    std::vector<std::string> got;
+    World() {
+        scene->addChild(layer);
+        e.director().runWithScene(scene);
+        frame();
+    }
+    void frame() { e.director().frame(1.0f / 60.0f); }
+    void touch(TouchPhase p, int id, Vec2 at) { e.touches().queue(p, id, at); }
+    void tap(Vec2 at) {
+        touch(TouchPhase::Began, 0, at);
+        frame();
+        touch(TouchPhase::Ended, 0, at);
+        frame();
+    }
+    // A button of 100x100 centred at `at`; no pictures needed for hit tests.
+    WidgetButton* button(Vec2 at, const std::string& name) {
+        auto b = make<WidgetButton>();
+        b->setContentSize({100, 100});
+        b->setPosition(at);
+        b->addTouchEventListener([this, name](Node*, ButtonEvent ev) {
+            const char* n[] = {"began", "moved", "ended", "cancelled"};
+            got.push_back(name + ":" + n[static_cast<int>(ev)]);
+        });
+        layer->addChild(b, 1);
+        return b.get();
+    }
+};
+}  // namespace
+
+TEST(Touch, SwallowingButtonHidesTouchFromLayerAndMulti) {
+    World w;
+    w.button({200, 200}, "b");
+    OneByOneListener one;
+    one.swallow = true;
+    one.onBegan = [&](const Touch&) {
+        w.got.push_back("layer:began");
+        return true;
+    };
+    one.onEnded = [&](const Touch&) { w.got.push_back("layer:ended"); };
+    w.e.touches().add(w.layer, one);
+    MultiTouchListener multi;
+    multi.onBegan = [&](const std::vector<Touch>& ts) {
+        w.got.push_back("multi:" + std::to_string(ts.size()));
+    };
+    w.e.touches().add(w.layer, multi);
+
+    w.tap({200, 200});
+    EXPECT_EQ(w.got, (std::vector<std::string>{"b:began", "b:ended"}));
+    w.got.clear();
+    // Two fingers at once, one on the button: the layer claims the other, so the multi gets none.
+    w.touch(TouchPhase::Began, 1, {200, 200});
+    w.touch(TouchPhase::Began, 2, {700, 500});
+    w.frame();
+    EXPECT_EQ(w.got, (std::vector<std::string>{"b:began", "layer:began"}));
+}
+
+TEST(Touch, MultiListenerGetsUnclaimedTouchesAsOneBatch) {
+    World w;
+    w.button({200, 200}, "b");
+    std::vector<size_t> batches;
+    MultiTouchListener multi;
+    multi.onBegan = [&](const std::vector<Touch>& ts) { batches.push_back(ts.size()); };
+    w.e.touches().add(w.layer, multi);
+    w.touch(TouchPhase::Began, 1, {200, 200});
+    w.touch(TouchPhase::Began, 2, {700, 500});
+    w.touch(TouchPhase::Began, 3, {900, 500});
+    w.frame();
+    EXPECT_EQ(batches, (std::vector<size_t>{2}));
+}
+
+TEST(Touch, ButtonSendsEndedOnlyWhenReleasedInside) {
+    World w;
+    w.button({200, 200}, "b");
+    w.touch(TouchPhase::Began, 0, {200, 200});
+    w.frame();
+    w.touch(TouchPhase::Moved, 0, {600, 600});
+    w.frame();
+    w.touch(TouchPhase::Ended, 0, {600, 600});
+    w.frame();
+    EXPECT_EQ(w.got, (std::vector<std::string>{"b:began", "b:moved", "b:cancelled"}));
+}
+
+TEST(Touch, HiddenZeroScaleOrDisabledButtonsTakeNoTouch) {
+    World w;
+    auto* hidden = w.button({200, 200}, "hidden");
+    hidden->setVisible(false);
+    auto* flat = w.button({500, 200}, "flat");
+    flat->setScale(0);
+    auto* off = w.button({800, 200}, "off");
+    off->setEnabled(false);
+    auto parent = Node::create();
+    parent->setVisible(false);
+    w.layer->addChild(parent);
+    auto* inHidden = w.button({1100, 200}, "inHidden");
+    RefPtr<Node> keep(inHidden);
+    inHidden->removeFromParent(false);
+    parent->addChild(inHidden);
+    for (Vec2 p : {Vec2(200, 200), Vec2(500, 200), Vec2(800, 200), Vec2(1100, 200)}) w.tap(p);
+    EXPECT_TRUE(w.got.empty());
+}
+
+TEST(Touch, FrontNodeFirstAndPictureButtonActivation) {
+    World w;
+    int activated = 0;
+    auto pb = make<PictureButton>();
+    pb->setContentSize({100, 100});
+    pb->setPosition(300, 300);
+    pb->setCallback([&](Node*) { ++activated; });
+    auto group = ButtonGroup::create({pb.get()});
+    w.layer->addChild(group, 5);
+    w.button({300, 300}, "behind");  // z 1, drawn under the group
+    w.tap({300, 300});
+    EXPECT_EQ(activated, 1);
+    EXPECT_TRUE(w.got.empty());
+    // Began on it, ended off it: no activation.
+    w.touch(TouchPhase::Began, 0, {300, 300});
+    w.frame();
+    EXPECT_TRUE(pb->isSelected());
+    w.touch(TouchPhase::Moved, 0, {700, 700});
+    w.frame();
+    EXPECT_FALSE(pb->isSelected());
+    w.touch(TouchPhase::Ended, 0, {700, 700});
+    w.frame();
+    EXPECT_EQ(activated, 1);
+}
+
+TEST(Director, ReplaceFromButtonKeepsOldSceneWholeUntilNextFrame) {
+    World w;
+    int oldTicks = 0, oldActions = 0;
+    w.layer->schedule("tick", 0.0f, [&](float) { ++oldTicks; });
+    auto mover = Node::create();
+    w.layer->addChild(mover);
+    mover->runAction(repeatForever(sequence({delayTime(0.01f), callFunc([&] { ++oldActions; })})));
+    auto* b = w.button({200, 200}, "go");
+    Scene* oldScene = w.scene.get();
+    RefPtr<Scene> next = Scene::create();
+    bool wholeInCallback = false;
+    b->addTouchEventListener([&](Node*, ButtonEvent ev) {
+        if (ev != ButtonEvent::Ended) return;
+        w.e.director().replaceScene(next);
+        wholeInCallback = w.e.director().getRunningScene() == oldScene &&
+                          w.layer->getChildrenCount() == 2 && mover->isRunning();
+    });
+    w.scene.reset();
+    w.tap({200, 200});
+    EXPECT_TRUE(wholeInCallback);
+    int ticks = oldTicks, acts = oldActions;
+    w.frame();
+    w.frame();
+    EXPECT_EQ(w.e.director().getRunningScene(), next.get());
+    EXPECT_EQ(oldTicks, ticks);
+    EXPECT_EQ(oldActions, acts);
+}
