@@ -59,6 +59,9 @@ class SimonGame : public mt::Layer {
 
   private:
     void touchStar(int k);
+    void openReplay();
+    void countAndStoreStars();
+    void continueAfterPause();
     // The star button of a note, null for a star outside 1..7.
     mt::PictureButton* starOf(const SoundNoteaa& n) const;
     int phraseLength(int phrase) const;
@@ -69,7 +72,11 @@ class SimonGame : public mt::Layer {
     int playIndex = 0, phraseNumber = 1, playedInPhrase = 0, expectedIndex = 0, correctInPhrase = 0,
         finalIndex = 0;
     bool childTurn = false, songFinished = false, paused = false;
-    bool replayPending = false;  // a replay step came while paused after the last phrase
+    // A note sequence or a feedback wait is under way and will call manageSound itself.
+    bool flowBusy = false;
+    // What the end of the song was about to do when the pause bar stopped it.
+    enum class Pending { None, ReplayStep, Victory };
+    Pending pendingAfterPause = Pending::None;
 
     float W = 0, H = 0, X0 = 0, Y0 = 0, WW = 0, WH = 0;
     std::array<mt::Vec2, 8> starStart{};
