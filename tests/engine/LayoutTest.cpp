@@ -115,3 +115,15 @@ TEST(Timeline, EventsFireOncePerPassInOrderEvenWhenSkipped) {
     tl->gotoFrameAndPause(30);
     EXPECT_FLOAT_EQ(root->getChildByTag(5)->getPositionX(), 30);
 }
+
+TEST(Layout, DocumentedExampleLoads) {
+    World w;
+    w.e.assets().setRoot(MT_SOURCE_DIR "/docs/examples");
+    auto root = layout::load("Example.csb");
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->findByTag(157));
+    EXPECT_TRUE(root->findByTag(1000));
+    auto tl = layout::loadTimeline("Example.csb");
+    ASSERT_TRUE(tl);
+    EXPECT_EQ(tl->getDuration(), 120);
+}

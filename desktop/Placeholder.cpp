@@ -1,1 +1,0 @@
-// The SDL2 desktop runtime lives in this folder.
