@@ -31,8 +31,12 @@ bool StoreIo::write(int fd, const char* data, size_t size) {
     }
     return true;
 }
-bool StoreIo::sync(int fd) { return ::fsync(fd) == 0; }
-bool StoreIo::close(int fd) { return ::close(fd) == 0; }
+bool StoreIo::sync(int fd) {
+    return ::fsync(fd) == 0;
+}
+bool StoreIo::close(int fd) {
+    return ::close(fd) == 0;
+}
 bool StoreIo::rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -81,25 +85,7 @@ void Store::load() {
     if (!in.good() && !in.eof()) {
         fault = "cannot be read";
     } else {
-        nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
-        if (j.is_discarded()) {
-            fault = ss.str().empty() ? "empty file" : "not valid JSON";
-        } else if (!j.is_object()) {
-            fault = "not a JSON object";
-        } else {
-            for (auto& [k, v] : j.items()) {
-                if (!v.is_number_integer()) {
-                    fault = "value of \"" + k + "\" is not an integer";
-                    break;
-                }
-                auto n = v.get<long long>();
-                if (n < INT32_MIN || n > INT32_MAX) {
-                    fault = "value of \"" + k + "\" is out of range";
-                    break;
-                }
-                parsed[k] = static_cast<int>(n);
-            }
-        }
+        parse(ss.str(), parsed, fault);
     }
     if (fault.empty()) {
         values_ = std::move(parsed);
@@ -120,6 +106,31 @@ void Store::load() {
                 "; could not move it aside, starting with no results and not writing");
         path_.clear();
     }
+}
+
+bool Store::parse(const std::string& text, std::map<std::string, int>& out, std::string& fault) {
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        fault = text.empty() ? "empty file" : "not valid JSON";
+        return false;
+    }
+    if (!j.is_object()) {
+        fault = "not a JSON object";
+        return false;
+    }
+    for (auto& [k, v] : j.items()) {
+        if (!v.is_number_integer()) {
+            fault = "value of \"" + k + "\" is not an integer";
+            return false;
+        }
+        auto n = v.get<long long>();
+        if (n < INT32_MIN || n > INT32_MAX) {
+            fault = "value of \"" + k + "\" is out of range";
+            return false;
+        }
+        out[k] = static_cast<int>(n);
+    }
+    return true;
 }
 
 int Store::getInt(const std::string& key, int defaultValue) const {

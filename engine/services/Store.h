@@ -12,7 +12,7 @@ class Log;
 
 // The file steps of a flush, replaceable so that tests can fail any one of them.
 class StoreIo {
-public:
+  public:
     virtual ~StoreIo() = default;
     virtual int open(const std::string& path);  // returns a descriptor or -1
     virtual bool write(int fd, const char* data, size_t size);
@@ -23,7 +23,7 @@ public:
 };
 
 class Store {
-public:
+  public:
     // An empty path keeps everything in memory (flush then does nothing).
     explicit Store(std::string path = {}, Log* log = nullptr,
                    std::shared_ptr<StoreIo> io = nullptr);
@@ -37,10 +37,12 @@ public:
     const std::map<std::string, int>& values() const { return values_; }
     // Where an unreadable file was moved, empty if none was.
     const std::string& movedAside() const { return movedAside_; }
+    // Reads a store file's text; on failure returns false with the fault in words.
+    static bool parse(const std::string& text, std::map<std::string, int>& out, std::string& fault);
     // Default location: $XDG_DATA_HOME/melodytrain/store.json, else ~/.local/share/melodytrain/.
     static std::string defaultPath();
 
-private:
+  private:
     void load();
     void logLine(const std::string& s) const;
     std::string path_;
