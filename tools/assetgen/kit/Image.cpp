@@ -543,8 +543,14 @@ void Image::textFitted(float cx, float cy, float maxWidth, std::string_view utf8
 // --- compositing ------------------------------------------------------------------------------
 
 void Image::draw(const Image& src, int x, int y, float opacity) {
-    for (int sy = 0; sy < src.height_; ++sy)
-        for (int sx = 0; sx < src.width_; ++sx) blend(x + sx, y + sy, src.pixel(sx, sy), opacity);
+    int sx0 = std::max(0, -x), sy0 = std::max(0, -y);
+    int sx1 = std::min(src.width_, width_ - x), sy1 = std::min(src.height_, height_ - y);
+    for (int sy = sy0; sy < sy1; ++sy)
+        for (int sx = sx0; sx < sx1; ++sx) {
+            const uint8_t* p = &src.px_[(size_t(sy) * src.width_ + sx) * 4];
+            if (p[3] == 0) continue;
+            blend(x + sx, y + sy, {p[0], p[1], p[2], p[3]}, opacity);
+        }
 }
 
 Image Image::scaled(int w, int h) const {
