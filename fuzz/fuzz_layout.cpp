@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e->log().setSink([](const std::string&) {});
         return e;
     }();
+    engine->assets().setRoot("/nonexistent");  // forget the paths of earlier inputs
     std::string text(reinterpret_cast<const char*>(data), size);
     auto tree = mt::layout::parse(text, "fuzz.csb");
     auto tl = mt::layout::parseTimeline(text, "fuzz.csb");
@@ -21,6 +22,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tl->gotoFrameAndPlay(0, tl->getDuration(), true);
         for (int i = 0; i < 4; ++i) tl->step(0.37f);
     }
-    (void)engine;
     return 0;
 }
