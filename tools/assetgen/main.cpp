@@ -1,6 +1,6 @@
 // assetgen: writes the placeholder asset pack.
 //
-//   assetgen --out DIR [--only art|sounds|video[,...]] [--jobs N]
+//   assetgen --out DIR [--only art|sounds|video[,...]] [--jobs N] [--timings]
 
 #include <chrono>
 #include <cstdio>
@@ -21,7 +21,8 @@ namespace {
 
 int usage(const char* why) {
     std::fprintf(stderr,
-                 "assetgen: %s\nusage: assetgen --out DIR [--only art,sounds,video] [--jobs N]\n",
+                 "assetgen: %s\nusage: assetgen --out DIR [--only art,sounds,video] [--jobs N] "
+                 "[--timings]\n",
                  why);
     return 2;
 }
@@ -31,6 +32,7 @@ int usage(const char* why) {
 int main(int argc, char** argv) {
     std::string out;
     std::set<std::string> only;
+    bool timings = false;
     unsigned jobs = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
             if (!end || *end || n < 1 || n > 256)
                 return usage("--jobs takes a number from 1 to 256");
             jobs = unsigned(n);
+        } else if (a == "--timings") {
+            timings = true;
         } else if (a == "--help" || a == "-h") {
             usage("writes the placeholder asset pack");
             return 0;
@@ -66,10 +70,15 @@ int main(int argc, char** argv) {
         assetgen::Pack pack(out);
         assetgen::TaskPool pool(jobs);
         // Long jobs first, so the pool does not end on one straggler.
-        if (wants("sounds")) assetgen::generateSounds(pack, pool);
         if (wants("video")) pool.run("video", [&] { assetgen::generateVideo(pack); });
+        if (wants("sounds")) assetgen::generateSounds(pack, pool);
         if (wants("art")) {
+            auto t0 = std::chrono::steady_clock::now();
             assetgen::generateSharedArt(pack);
+            if (timings)
+                std::printf(
+                    "%8.2f s  shared art (before the scenes)\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
             pool.run("menu art", [&] { assetgen::generateMenuArt(pack); });
             pool.run("lesson art", [&] { assetgen::generateLessonArt(pack); });
             pool.run("info art", [&] { assetgen::generateInfoArt(pack); });
@@ -79,6 +88,9 @@ int main(int argc, char** argv) {
             pool.run("chooser art", [&] { assetgen::generateChooserArt(pack); });
         }
         pool.wait();
+        if (timings)
+            for (const auto& [secs, name] : pool.timings())
+                std::printf("%8.2f s  %s\n", secs, name.c_str());
         pack.finish(only.empty());
         double secs =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tools/assetgen/audio/Encode.h"
@@ -47,6 +49,25 @@ Samples voiceLine(const std::string& text, int syllables, int baseMidi) {
 }
 
 // --- songs ------------------------------------------------------------------------------------
+
+// Songs strike the same key at the same length many times; synthesise each tone once.
+class PianoCache {
+  public:
+    const Samples& get(int midi, double seconds, float velocity) {
+        auto key =
+            std::make_tuple(midi, int(std::lround(seconds * 20)), int(std::lround(velocity * 20)));
+        auto it = tones_.find(key);
+        if (it == tones_.end())
+            it = tones_
+                     .emplace(key, piano(midiHz(midi), std::get<1>(key) / 20.0,
+                                         std::get<2>(key) / 20.0f))
+                     .first;
+        return it->second;
+    }
+
+  private:
+    std::map<std::tuple<int, int, int>, Samples> tones_;
+};
 
 struct Chord {
     int root;  // pitch class offset from the tonic
@@ -108,10 +129,11 @@ Samples renderPianoSong(const PianoSong& song, int tonic) {
         mel.push_back({song.offset + n.time + kStarFall, noteMidi(n.key)});
     const double end = mel.back().at + 3.0;
     Samples out = silence(end);
+    PianoCache tones;
     for (size_t i = 0; i < mel.size(); ++i) {
         double next = i + 1 < mel.size() ? mel[i + 1].at : end;
         double len = std::clamp(next - mel[i].at + 0.6, 0.9, 2.6);
-        mixInto(out, piano(midiHz(mel[i].midi), len, 0.95f), mel[i].at, 0.75f);
+        mixInto(out, tones.get(mel[i].midi, len, 0.95f), mel[i].at, 0.75f);
     }
     // Stretches of about two seconds, each starting on a melody note; the intro is the tonic.
     struct Segment {
@@ -134,11 +156,11 @@ Samples renderPianoSong(const PianoSong& song, int tonic) {
         int bass = 36 + ((tonic + c.root) % 12);
         if (bass < 40) bass += 12;
         double len = s.to - s.from;
-        mixInto(out, piano(midiHz(bass), std::min(len + 0.4, 2.5), 0.7f), s.from, 0.45f);
-        auto tones = voiceChord(c, tonic, 57);
+        mixInto(out, tones.get(bass, std::min(len + 0.4, 2.5), 0.7f), s.from, 0.45f);
+        auto chord = voiceChord(c, tonic, 57);
         for (double at = s.from; at < s.to - 0.3; at += std::max(0.9, len / 2)) {
-            for (size_t k = 0; k < tones.size(); ++k)
-                mixInto(out, piano(midiHz(tones[k]), 1.2, 0.45f), at + 0.012 * double(k), 0.18f);
+            for (size_t k = 0; k < chord.size(); ++k)
+                mixInto(out, tones.get(chord[k], 1.2, 0.45f), at + 0.012 * double(k), 0.18f);
         }
     }
     trimOrPad(out, toSamples(end));
@@ -157,6 +179,7 @@ Samples renderBandLoop() {
     const int prog[8] = {0, 7, 9, 5, 0, 7, 9, 5};  // C G Am F, twice
     Samples k = kick(0.28), s = snare(11, 0.9), hc = hihat(21, 0.04), ho = hihat(22, 0.35);
     Samples crash = cymbal(31, 0.6);
+    PianoCache keys;
     for (int bar = 0; bar < bars; ++bar) {
         mixLooped(out, k, at(bar, 0), 0.9f);
         mixLooped(out, k, at(bar, 2), 0.85f);
@@ -177,7 +200,7 @@ Samples renderBandLoop() {
             if (ch.root == prog[bar]) c = &ch;
         auto tones = voiceChord(*c, 0, 62);
         for (double b : {0.5, 1.5, 2.5, 3.5})
-            for (int t : tones) mixLooped(out, piano(midiHz(t), 0.35, 0.5f), at(bar, b), 0.16f);
+            for (int t : tones) mixLooped(out, keys.get(t, 0.35, 0.5f), at(bar, b), 0.16f);
     }
     mixLooped(out, crash, 0, 0.35f);
     normalize(out, 0.85f);
@@ -198,11 +221,12 @@ Samples renderMenuTune() {
         {{69, 1}, {72, 1}, {76, 1}, {72, 1}}, {{77, 1}, {76, 1}, {74, 1}, {72, 1}},
         {{71, 1}, {74, 1}, {71, 1}, {67, 1}}, {{72, 3}, {0, 1}},
     };
+    PianoCache keys;
     for (int bar = 0; bar < bars; ++bar) {
         double b = 0;
         for (auto [m, len] : melody[size_t(bar)]) {
             if (m) mixLooped(out, bell(midiHz(m + 12), 1.4, 0.6f), at(bar, b), 0.32f);
-            if (m) mixLooped(out, piano(midiHz(m), len * beat + 0.5, 0.8f), at(bar, b), 0.35f);
+            if (m) mixLooped(out, keys.get(m, len * beat + 0.5, 0.8f), at(bar, b), 0.35f);
             b += len;
         }
         const Chord* c = &kChords[0];
@@ -210,11 +234,11 @@ Samples renderMenuTune() {
             if (ch.root == prog[bar]) c = &ch;
         auto tones = voiceChord(*c, 0, 58);
         for (int e = 0; e < 8; ++e)
-            mixLooped(out, piano(midiHz(tones[size_t(e % 3)]), 0.6, 0.5f), at(bar, e * 0.5), 0.14f);
+            mixLooped(out, keys.get(tones[size_t(e % 3)], 0.6, 0.5f), at(bar, e * 0.5), 0.14f);
         int root = 36 + prog[bar];
         if (root < 40) root += 12;
-        mixLooped(out, piano(midiHz(root), 1.0, 0.7f), at(bar, 0), 0.4f);
-        mixLooped(out, piano(midiHz(root + 7), 1.0, 0.6f), at(bar, 2), 0.3f);
+        mixLooped(out, keys.get(root, 1.0, 0.7f), at(bar, 0), 0.4f);
+        mixLooped(out, keys.get(root + 7, 1.0, 0.6f), at(bar, 2), 0.3f);
         mixLooped(out, hihat(uint64_t(100 + bar), 0.03), at(bar, 1), 0.08f);
         mixLooped(out, hihat(uint64_t(200 + bar), 0.03), at(bar, 3), 0.08f);
     }

@@ -364,12 +364,19 @@ void Image::blend(int x, int y, Color c, float coverage) {
 }
 
 void Image::clear(Color c) {
-    for (size_t i = 0; i < px_.size(); i += 4) {
+    if (px_.empty()) return;
+    if (c.r == c.g && c.g == c.b && c.b == c.a) {
+        std::memset(px_.data(), c.r, px_.size());
+        return;
+    }
+    const size_t row = size_t(width_) * 4;
+    for (size_t i = 0; i < row; i += 4) {
         px_[i] = c.r;
         px_[i + 1] = c.g;
         px_[i + 2] = c.b;
         px_[i + 3] = c.a;
     }
+    for (int y = 1; y < height_; ++y) std::memcpy(&px_[size_t(y) * row], px_.data(), row);
 }
 
 void Image::fill(const Paint& paint) {

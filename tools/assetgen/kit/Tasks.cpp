@@ -39,6 +39,13 @@ void TaskPool::wait() {
     }
 }
 
+std::vector<std::pair<double, std::string>> TaskPool::timings() const {
+    std::lock_guard lock(mu_);
+    auto t = timings_;
+    std::sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return t;
+}
+
 void TaskPool::work() {
     for (;;) {
         Job job;
@@ -50,6 +57,7 @@ void TaskPool::work() {
             queue_.pop_front();
         }
         std::string failure;
+        auto start = std::chrono::steady_clock::now();
         try {
             job.fn();
         } catch (const std::exception& e) {
@@ -57,7 +65,10 @@ void TaskPool::work() {
         } catch (...) {
             failure = job.name + ": unknown failure";
         }
+        double secs =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::lock_guard lock(mu_);
+        timings_.emplace_back(secs, job.name);
         if (!failure.empty()) failures_.emplace_back(job.index, std::move(failure));
         if (--pending_ == 0) idle_.notify_all();
     }

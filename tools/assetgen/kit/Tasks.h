@@ -2,6 +2,7 @@
 // A small fixed pool of worker threads. Jobs must not depend on each other's order: each one
 // produces its own files, so the pack is the same whatever thread runs what.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -25,6 +26,8 @@ class TaskPool {
     // Waits for every job; rethrows the first failure (in submission order) with its job's name.
     void wait();
     unsigned threads() const { return unsigned(workers_.size()); }
+    // Wall time of every finished job, slowest first (for --timings).
+    std::vector<std::pair<double, std::string>> timings() const;
 
   private:
     struct Job {
@@ -34,7 +37,8 @@ class TaskPool {
     };
     void work();
 
-    std::mutex mu_;
+    mutable std::mutex mu_;
+    std::vector<std::pair<double, std::string>> timings_;
     std::condition_variable cv_, idle_;
     std::deque<Job> queue_;
     size_t pending_ = 0, submitted_ = 0;

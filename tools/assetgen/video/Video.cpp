@@ -151,8 +151,9 @@ void encode(const std::string& file) {
     e.ctx->flags |= AV_CODEC_FLAG_BITEXACT;
     if (e.fmt->oformat->flags & AVFMT_GLOBALHEADER) e.ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (h264) {
-        av_opt_set(e.ctx->priv_data, "preset", "veryfast", 0);
+        av_opt_set(e.ctx->priv_data, "preset", "superfast", 0);
         av_opt_set(e.ctx->priv_data, "crf", "24", 0);
+        av_opt_set(e.ctx->priv_data, "x264-params", "trellis=0", 0);
         e.ctx->profile = FF_PROFILE_H264_MAIN;
     } else {
         e.ctx->bit_rate = 1500000;
