@@ -75,6 +75,7 @@ void HeadlessRuntime::event(const std::string& ev, TraceFields fields) {
     } else {
         line += "}";
     }
+    std::lock_guard<std::mutex> lock(traceMutex_);
     if (opts_.trace) *opts_.trace << line << '\n';
     if (opts_.keepLines) lines_.push_back(std::move(line));
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ class HeadlessRuntime : public ScriptHost, public TraceSink {
     std::unique_ptr<Engine> engine_;
     Application* app_ = nullptr;
     std::vector<std::string> lines_;
+    std::mutex traceMutex_;  // the loader thread's preloads and logs reach the trace too
 };
 
 }  // namespace mt

@@ -127,9 +127,10 @@ void Director::apply(Pending& p) {
 }
 
 void Director::frame(float dt) {
-    ++frames_;
-    engine_.scheduler().beginFrame(frames_);
-    engine_.actions().beginFrame(frames_);
+    const uint64_t frame = frames_.load() + 1;
+    frames_.store(frame);
+    engine_.scheduler().beginFrame(frame);
+    engine_.actions().beginFrame(frame);
     // 1. pending scene changes
     std::vector<Pending> pend;
     pend.swap(pending_);
@@ -137,9 +138,9 @@ void Director::frame(float dt) {
     // 2. touches
     engine_.touches().deliver(getRunningScene(), trans_.active);
     // 3. actions, updates, timers
-    time_ += dt;
+    time_.store(time_.load() + dt);
     engine_.actions().update(dt);
-    engine_.scheduler().update(dt, frames_);
+    engine_.scheduler().update(dt, frame);
     if (trans_.active) {
         trans_.elapsed += dt;
         if (trans_.elapsed >= trans_.t.duration) finishTransition();

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the scene stack and the frame. See docs/architecture.md, "Time" and "Scenes".
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -68,8 +69,9 @@ public:
     // --- the frame ------------------------------------------------------------------------
     // One frame: pending scene change, touches, actions and timelines, updates, timers.
     void frame(float dt);
-    double time() const { return time_; }
-    uint64_t frameCount() const { return frames_; }
+    // Readable from any thread (the loader thread's log lines carry them).
+    double time() const { return time_.load(std::memory_order_relaxed); }
+    uint64_t frameCount() const { return frames_.load(std::memory_order_relaxed); }
     // Releases every scene (engine shutdown).
     void end();
 
@@ -99,8 +101,8 @@ private:
         RefPtr<Scene> outgoing;  // kept until the transition ends
         bool releaseOutgoing = false;
     } trans_;
-    double time_ = 0;
-    uint64_t frames_ = 0;
+    std::atomic<double> time_{0};
+    std::atomic<uint64_t> frames_{0};
 };
 
 }  // namespace mt
