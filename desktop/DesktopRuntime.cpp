@@ -1,0 +1,550 @@
+#include "desktop/DesktopRuntime.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "desktop/DesktopState.h"
+#include "desktop/MixerSoundPlayer.h"
+#include "desktop/Process.h"
+#include "desktop/Recorder.h"
+#include "desktop/Renderer.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/scene/Director.h"
+
+namespace mt::desktop {
+
+namespace {
+constexpr Size kDesign{1350, 768};
+constexpr float kMaxFrameTime = 0.1f;
+
+double seconds(Uint64 from, Uint64 to) {
+    return static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// The largest window with the canvas's proportions that fits the usable screen.
+void fitScreen(int& w, int& h) {
+    w = static_cast<int>(kDesign.width);
+    h = static_cast<int>(kDesign.height);
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return;
+    // Room for the window's frame.
+    float availW = static_cast<float>(r.w) * 0.95f, availH = static_cast<float>(r.h) * 0.9f;
+    float s = std::min({1.0f, availW / kDesign.width, availH / kDesign.height});
+    w = std::max(16, static_cast<int>(kDesign.width * s));
+    h = std::max(16, static_cast<int>(kDesign.height * s));
+}
+}  // namespace
+
+Vec2 windowToDesign(Vec2 pixel, Size window, Size design) {
+    if (window.width <= 0 || window.height <= 0) return {};
+    return {pixel.x * design.width / window.width,
+            design.height - pixel.y * design.height / window.height};
+}
+
+DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : opts_(o) {
+    engine_ = std::make_unique<Engine>();
+    Engine& e = *engine_;
+    e.setTrace(this);
+    e.log().setSink([this](const std::string& line) {
+        TraceFields f;
+        f["text"] = line;
+        event("log", std::move(f));
+    });
+    e.assets().setRoot(o.assets);
+    e.assets().setMissingObserver([this](const std::string& path, const std::string& kind) {
+        TraceFields f;
+        f["path"] = path;
+        f["kind"] = kind;
+        event("missing", std::move(f));
+    });
+    e.setStore(std::make_unique<Store>(o.store.empty() ? Store::defaultPath() : o.store, &e.log()));
+    uint32_t seed = o.seed;
+    if (seed == 0)
+        seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
+                                     std::chrono::system_clock::now().time_since_epoch().count());
+    e.random().seed(seed);
+    e.bridge().setObserver([this](const std::string& cls, const std::string& method,
+                                  const std::string& sig, const std::vector<std::string>& args,
+                                  bool found) {
+        TraceFields f;
+        f["class"] = cls;
+        f["method"] = method;
+        f["signature"] = sig;
+        f["args"] = args;
+        f["found"] = found;
+        event("bridge", std::move(f));
+    });
+    shots_ = o.screenshotsAt;
+    std::sort(shots_.begin(), shots_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    // Touches come as fingers, not also as a pretend mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error_ = std::string("cannot start SDL video: ") + SDL_GetError();
+        e.log().write("%s", error_.c_str());
+        return;
+    }
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, surface.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, surface.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, surface.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, surface.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, surface.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, surface.stencil);
+
+    int w = o.windowW, h = o.windowH;
+    if (w <= 0 || h <= 0) fitScreen(w, h);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (o.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    window_ = SDL_CreateWindow("Melody Train", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               flags);
+    if (!window_) {
+        error_ = std::string("cannot open a window: ") + SDL_GetError();
+        e.log().write("%s", error_.c_str());
+        return;
+    }
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!sdlRenderer_) {
+        error_ = std::string("cannot draw in the window: ") + SDL_GetError();
+        e.log().write("%s", error_.c_str());
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(sdlRenderer_, SDL_BLENDMODE_BLEND);
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_, e.assets(), e.log());
+    renderer_->setDesignSize(kDesign);
+    updateFrameSize();
+
+    auto mixer = std::make_unique<MixerSoundPlayer>(e.assets(), e.log(), this);
+    if (mixer->open()) {
+        mixer_ = mixer.get();
+        e.setSound(std::move(mixer));
+    }
+    recorder_ = std::make_unique<Recorder>(e.log());
+    state().runtime = this;
+    ok_ = true;
+}
+
+DesktopRuntime::~DesktopRuntime() {
+    if (recording()) stopRecording();
+    recorder_.reset();
+    if (state().runtime == this) state().runtime = nullptr;
+    if (engine_) engine_->director().end();
+    renderer_.reset();
+    engine_.reset();  // closes the audio device with the sound player
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    IMG_Quit();
+    SDL_Quit();
+}
+
+void DesktopRuntime::event(const std::string& ev, TraceFields fields) {
+    double t = engine_ ? engine_->director().time() : 0.0;
+    unsigned long long frame = engine_ ? engine_->director().frameCount() : 0;
+    char head[96];
+    std::snprintf(head, sizeof head, "{\"t\":%.3f,\"frame\":%llu,\"ev\":", t, frame);
+    std::string line = head;
+    line += nlohmann::json(ev).dump();
+    std::string rest = fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (rest.size() > 2) {
+        line += ",";
+        line.append(rest, 1, std::string::npos);
+    } else {
+        line += "}";
+    }
+    std::lock_guard<std::mutex> lock(traceMutex_);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void DesktopRuntime::updateFrameSize() {
+    int w = 0, h = 0;
+    if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    if (w > 0 && h > 0)
+        engine_->director().setFrameSize({static_cast<float>(w), static_cast<float>(h)});
+}
+
+Vec2 DesktopRuntime::toDesign(float windowX, float windowY) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return windowToDesign({windowX, windowY}, {static_cast<float>(w), static_cast<float>(h)},
+                          engine_->director().getWinSize());
+}
+
+bool DesktopRuntime::launch(Application& app) {
+    app_ = &app;
+    if (!ok_) return false;
+    engine_->director().setAnimationInterval(1.0 / 60);
+    return app.applicationDidFinishLaunching();
+}
+
+void DesktopRuntime::background() {
+    if (background_) return;
+    background_ = true;
+    TraceFields f;
+    f["op"] = "background";
+    event("app", std::move(f));
+    // Fingers that were down when the window went away are not held forever.
+    TouchDispatcher& t = engine_->touches();
+    std::vector<std::pair<int, Vec2>> down;
+    for (const auto& [id, touch] : t.activeTouches()) down.emplace_back(id, touch.location);
+    for (const auto& [id, at] : down) t.queue(TouchPhase::Cancelled, id, at);
+    fingers_.clear();
+    mouseDown_ = false;
+    if (app_) app_->applicationDidEnterBackground();
+}
+
+void DesktopRuntime::foreground() {
+    if (!background_) return;
+    background_ = false;
+    TraceFields f;
+    f["op"] = "foreground";
+    event("app", std::move(f));
+    lastFrame_ = 0;  // the time away is not game time
+    if (app_) app_->applicationWillEnterForeground();
+}
+
+void DesktopRuntime::handle(const SDL_Event& e) {
+    TouchDispatcher& t = engine_->touches();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
+                quit_ = true;
+            } else if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            mouseDown_ = true;
+            t.queue(TouchPhase::Began, 0,
+                    toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+            t.queue(TouchPhase::Moved, 0,
+                    toDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                !mouseDown_)
+                break;
+            mouseDown_ = false;
+            t.queue(TouchPhase::Ended, 0,
+                    toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Finger positions are fractions of the window.
+            Vec2 at = toDesign(e.tfinger.x * static_cast<float>(ww),
+                               e.tfinger.y * static_cast<float>(wh));
+            auto it = fingers_.find(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) {
+                if (it != fingers_.end()) break;
+                // Touch 0 is the mouse; fingers take the lowest free number from 1.
+                int id = 1;
+                for (bool taken = true; taken; ++id) {
+                    taken = false;
+                    for (const auto& [f, n] : fingers_) taken = taken || n == id;
+                    if (!taken) break;
+                }
+                fingers_[e.tfinger.fingerId] = id;
+                t.queue(TouchPhase::Began, id, at);
+            } else if (it != fingers_.end()) {
+                t.queue(e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved, it->second,
+                        at);
+                if (e.type == SDL_FINGERUP) fingers_.erase(it);
+            }
+            break;
+        }
+        case SDL_APP_WILLENTERBACKGROUND:
+            background();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            foreground();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    background();
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    foreground();
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    updateFrameSize();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+bool DesktopRuntime::pumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    return !quit_;
+}
+
+bool DesktopRuntime::readPixels(std::vector<uint8_t>& rgba, int& w, int& h, int& pitch) {
+    w = h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    if (w <= 0 || h <= 0) return false;
+    pitch = w * 4;
+    rgba.resize(static_cast<size_t>(pitch) * static_cast<size_t>(h));
+    if (SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), pitch) !=
+        0)
+        return false;
+    // The window has no transparency; what was read is opaque.
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    return true;
+}
+
+namespace {
+bool savePng(const std::string& file, std::vector<uint8_t>& rgba, int w, int h, int pitch,
+             std::string& why) {
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, pitch, SDL_PIXELFORMAT_RGBA32);
+    if (!s) {
+        why = SDL_GetError();
+        return false;
+    }
+    bool ok = IMG_SavePNG(s, file.c_str()) == 0;
+    if (!ok) why = IMG_GetError();
+    SDL_FreeSurface(s);
+    return ok;
+}
+}  // namespace
+
+void DesktopRuntime::drawAndPresent() {
+    renderer_->drawFrame(engine_->director());
+    double t = engine_->director().time();
+    while (!shots_.empty() && t + 1e-9 >= shots_.front().first) {
+        std::string file = shots_.front().second;
+        shots_.erase(shots_.begin());
+        int w = 0, h = 0, pitch = 0;
+        std::string why = "cannot read the frame";
+        if (readPixels(pixels_, w, h, pitch) && savePng(file, pixels_, w, h, pitch, why))
+            engine_->log().write("screenshot %s", file.c_str());
+        else
+            engine_->log().write("screenshot %s failed: %s", file.c_str(), why.c_str());
+    }
+    if (recorder_ && recorder_->active()) {
+        double since = seconds(recordStart_, SDL_GetPerformanceCounter());
+        int w = 0, h = 0, pitch = 0;
+        if (recorder_->wantsFrame(since) && readPixels(pixels_, w, h, pitch))
+            recorder_->addFrame(pixels_.data(), w, h, pitch, since);
+    }
+    SDL_RenderPresent(sdlRenderer_);
+}
+
+bool DesktopRuntime::step() {
+    if (!ok_ || !pumpEvents()) return false;
+    Director& d = engine_->director();
+    if (!d.isAnimating()) {
+        // In the background: nothing runs until the window comes back.
+        if (paced_) SDL_WaitEventTimeout(nullptr, 50);
+        lastFrame_ = 0;
+        return !quit_;
+    }
+    Uint64 now = SDL_GetPerformanceCounter();
+    double interval = d.getAnimationInterval() > 0 ? d.getAnimationInterval() : 1.0 / 60;
+    float dt = static_cast<float>(interval);
+    if (!opts_.fixedStep && lastFrame_ != 0)
+        dt = std::clamp(static_cast<float>(seconds(lastFrame_, now)), 0.0f, kMaxFrameTime);
+    if (opts_.fixedStep) dt = 1.0f / 60.0f;
+    d.frame(dt);
+    drawAndPresent();
+    if (opts_.quitAfter >= 0 && d.time() + 1e-9 >= opts_.quitAfter) quit_ = true;
+    if (paced_ && lastFrame_ != 0) {
+        double left = interval - seconds(now, SDL_GetPerformanceCounter());
+        if (left > 0.0005) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+    }
+    lastFrame_ = now;
+    return !quit_;
+}
+
+void DesktopRuntime::runFrames(int n) {
+    for (int i = 0; i < n && !quit_; ++i) {
+        if (!engine_->director().isAnimating()) {
+            pumpEvents();
+            return;
+        }
+        step();
+    }
+}
+
+void DesktopRuntime::loop() {
+    while (step()) {
+    }
+}
+
+bool DesktopRuntime::capture(std::vector<uint8_t>& rgba, int& w, int& h) {
+    if (!ok_) return false;
+    renderer_->drawFrame(engine_->director());
+    int pitch = 0;
+    bool got = readPixels(rgba, w, h, pitch);
+    SDL_RenderPresent(sdlRenderer_);
+    return got;
+}
+
+bool DesktopRuntime::screenshot(const std::string& file) {
+    if (!ok_) return false;
+    renderer_->drawFrame(engine_->director());
+    int w = 0, h = 0, pitch = 0;
+    std::string why = "cannot read the frame";
+    bool done = readPixels(pixels_, w, h, pitch) && savePng(file, pixels_, w, h, pitch, why);
+    SDL_RenderPresent(sdlRenderer_);
+    if (done)
+        engine_->log().write("screenshot %s", file.c_str());
+    else
+        engine_->log().write("screenshot %s failed: %s", file.c_str(), why.c_str());
+    // Reported here; the script goes on either way.
+    return true;
+}
+
+void DesktopRuntime::postMix(void* self, Uint8* stream, int len) {
+    auto* rt = static_cast<DesktopRuntime*>(self);
+    rt->recorder_->addAudio(stream, len);
+}
+
+bool DesktopRuntime::recording() const {
+    return recorder_ && recorder_->active();
+}
+
+bool DesktopRuntime::startRecording() {
+    if (!ok_ || !recorder_) return false;
+    if (recorder_->active()) {
+        engine_->log().write("recording: already recording to %s", recorder_->file().c_str());
+        return true;
+    }
+    std::string folder = state().recordingFolder;
+    if (folder.empty()) folder = videosFolder() + "/melodytrain";
+    std::string file = newRecordingFile(folder);
+    if (file.empty()) {
+        engine_->log().write("recording: cannot make the folder %s", folder.c_str());
+        return false;
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    AudioFormat audio;
+    if (mixer_) {
+        int freq = 0, channels = 0;
+        Uint16 format = 0;
+        if (Mix_QuerySpec(&freq, &format, &channels)) audio = {freq, channels, format};
+    }
+    if (!recorder_->start(file, w, h, audio)) return false;
+    recordStart_ = SDL_GetPerformanceCounter();
+    if (audio.freq > 0) Mix_SetPostMix(&DesktopRuntime::postMix, this);
+    engine_->log().write("recording to %s", file.c_str());
+    return true;
+}
+
+void DesktopRuntime::stopRecording() {
+    if (!recording()) return;
+    // After this returns the audio thread no longer hands sound to the recorder.
+    if (mixer_) Mix_SetPostMix(nullptr, nullptr);
+    std::string file = recorder_->file();
+    if (recorder_->stop()) {
+        state().lastRecording = file;
+        engine_->log().write("recording finished: %s, %d frames", file.c_str(),
+                             recorder_->framesWritten());
+    }
+}
+
+// --- the process's entry points
+// -------------------------------------------------------------------
+
+int run(const Options& o, Application& app, const std::function<void(Engine&)>& setup) {
+    Script script;
+    bool haveScript = !o.scriptFile.empty();
+    if (haveScript) {
+        std::ifstream in(o.scriptFile, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "melodytrain: cannot read the script %s\n", o.scriptFile.c_str());
+            return 2;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string error;
+        if (!parseScript(ss.str(), script, error)) {
+            std::fprintf(stderr, "melodytrain: %s: %s\n", o.scriptFile.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    DesktopRuntime rt(o, app.surfaceAttributes());
+    if (!rt.ok()) {
+        std::fprintf(stderr, "melodytrain: %s\n", rt.error().c_str());
+        return 1;
+    }
+    if (setup) setup(rt.engine());
+    if (!rt.launch(app)) {
+        std::fprintf(stderr, "melodytrain: the game did not start\n");
+        return 1;
+    }
+    int code = 0;
+    if (haveScript) {
+        std::string error;
+        if (!runScript(script, rt, error)) {
+            TraceFields f;
+            f["text"] = error;
+            rt.event("error", std::move(f));
+            std::fprintf(stderr, "melodytrain: %s\n", error.c_str());
+            code = 1;
+        }
+        // Screenshots asked for later than the script's end still come, unless quitting was asked.
+    } else {
+        rt.loop();
+    }
+    rt.stopRecording();
+    return code;
+}
+
+bool openWithDesktop(const std::string& target) {
+    if (target.empty()) return false;
+    // A leading '-' would be read as an option by the opener.
+    std::string arg = target[0] == '-' ? "./" + target : target;
+    bool ok = spawnDetached({"xdg-open", arg});
+    if (Engine* e = Engine::current()) {
+        if (ok)
+            e->log().write("opening %s", target.c_str());
+        else
+            e->log().write("cannot open %s: xdg-open could not be started", target.c_str());
+    }
+    return ok;
+}
+
+bool startRecording() {
+    DesktopRuntime* rt = state().runtime;
+    if (!rt) return false;
+    return rt->startRecording();
+}
+
+void stopRecording() {
+    if (DesktopRuntime* rt = state().runtime) rt->stopRecording();
+}
+
+std::string lastRecordingPath() {
+    return state().lastRecording;
+}
+
+}  // namespace mt::desktop

@@ -1,0 +1,124 @@
+#pragma once
+// The SDL2 desktop runtime: a window that draws the engine's scenes, takes the mouse and touches,
+// plays sound through SDL2_mixer and video through libav, runs scripts and writes screenshots and
+// screen recordings. It also runs with SDL's offscreen video, software renderer and dummy audio.
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/Engine.h"
+#include "engine/headless/Script.h"
+
+namespace mt::desktop {
+
+struct Options {
+    std::string assets, store;     // store: empty = Store::defaultPath()
+    uint32_t seed = 0;             // 0: seed from the clock
+    int windowW = 0, windowH = 0;  // device frame in pixels; 0: fit the screen
+    bool fixedStep = false, fullscreen = false;
+    std::string scriptFile;                                     // run this script, then quit
+    std::vector<std::pair<double, std::string>> screenshotsAt;  // game time, PNG file
+    double quitAfter = -1;                                      // game seconds, <0: never
+};
+
+// Creates the window and an Engine wired with SDL services, calls setup(engine) (the caller
+// registers host calls and may replace the first scene), then the app's surface and launch calls,
+// and runs until quit. Returns the process exit code (0, 1 failure, 2 bad script).
+int run(const Options& o, Application& app, const std::function<void(Engine&)>& setup);
+// Opens a URL or folder with the desktop's opener (xdg-open), argument vector, never a shell.
+bool openWithDesktop(const std::string& target);
+// Screen recording of drawn frames (30/s) and the mixed game sound into an MP4 under the XDG
+// videos folder (xdg-user-dir VIDEOS or ~/Videos, subfolder melodytrain/); path of the last file.
+bool startRecording();
+void stopRecording();
+std::string lastRecordingPath();
+
+// Window pixels (origin top-left, y down) to design points (origin bottom-left, y up), exact fit.
+Vec2 windowToDesign(Vec2 pixel, Size window, Size design);
+
+class MixerSoundPlayer;
+class Recorder;
+class Renderer;
+
+class DesktopRuntime : public ScriptHost, public TraceSink {
+  public:
+    explicit DesktopRuntime(const Options& o, SurfaceAttributes surface = {});
+    ~DesktopRuntime() override;
+    DesktopRuntime(const DesktopRuntime&) = delete;
+    DesktopRuntime& operator=(const DesktopRuntime&) = delete;
+
+    // False when the window or renderer could not be made (see error()).
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+    Engine& engine() { return *engine_; }
+    Engine& scriptEngine() override { return *engine_; }
+    Renderer& renderer() { return *renderer_; }
+    SDL_Window* window() const { return window_; }
+    // Null when there is no audio device (the game then plays silently).
+    MixerSoundPlayer* mixer() const { return mixer_; }
+
+    // Calls the application's launch (the app must outlive the runtime's use).
+    bool launch(Application& app);
+    // Handles the window and input events that arrived; false once quitting was asked for.
+    bool pumpEvents();
+    // One frame: events, the engine's frame, drawing, due screenshots and recording, present.
+    // Returns false once quitting was asked for.
+    bool step();
+    // Frames for scripts; none while the frame loop is stopped, none after quitting.
+    void runFrames(int n) override;
+    // Runs frames until quit.
+    void loop();
+    void background() override;
+    void foreground() override;
+    bool inBackground() const { return background_; }
+    // Draws the current state and writes it as a PNG.
+    bool screenshot(const std::string& file) override;
+    // Draws the current state and reads it back as RGBA rows.
+    bool capture(std::vector<uint8_t>& rgba, int& w, int& h);
+    void requestQuit() { quit_ = true; }
+    bool quitRequested() const { return quit_; }
+    // Waits for each frame's interval (on by default; tests turn it off).
+    void setPaced(bool on) { paced_ = on; }
+    Vec2 toDesign(float windowX, float windowY) const;
+
+    bool startRecording();
+    void stopRecording();
+    bool recording() const;
+
+    // Trace-like lines on standard error.
+    void event(const std::string& ev, TraceFields fields) override;
+
+  private:
+    void handle(const SDL_Event& e);
+    void updateFrameSize();
+    void drawAndPresent();
+    bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h, int& pitch);
+    static void postMix(void* self, Uint8* stream, int len);
+
+    Options opts_;
+    bool ok_ = false;
+    std::string error_;
+    std::unique_ptr<Engine> engine_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<Recorder> recorder_;
+    MixerSoundPlayer* mixer_ = nullptr;
+    Application* app_ = nullptr;
+    bool quit_ = false, background_ = false, paced_ = true, mouseDown_ = false;
+    std::map<SDL_FingerID, int> fingers_;
+    std::vector<std::pair<double, std::string>> shots_;
+    Uint64 lastFrame_ = 0, recordStart_ = 0;
+    std::mutex traceMutex_;
+    std::vector<uint8_t> pixels_;
+};
+
+}  // namespace mt::desktop

@@ -1,0 +1,302 @@
+#include "desktop/MixerSoundPlayer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/services/Assets.h"
+#include "engine/services/Log.h"
+#include "engine/services/Trace.h"
+
+namespace mt::desktop {
+
+MixerSoundPlayer::MixerSoundPlayer(Assets& assets, Log& log, TraceSink* trace)
+    : assets_(assets), log_(log), trace_(trace) {}
+
+MixerSoundPlayer::~MixerSoundPlayer() {
+    if (!open_) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    freeAll();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool MixerSoundPlayer::open() {
+    if (open_) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log_.write("no sound: cannot start SDL audio (%s)", SDL_GetError());
+        return false;
+    }
+    int have = Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
+    if ((have & (MIX_INIT_OGG | MIX_INIT_MP3)) != (MIX_INIT_OGG | MIX_INIT_MP3))
+        log_.write("sound: OGG or MP3 decoding is missing (%s)", Mix_GetError());
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, kAudioBufferFrames) != 0) {
+        log_.write("no sound: cannot open the audio device (%s)", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    Mix_QuerySpec(&freq_, &format_, &channels_);
+    int n = Mix_AllocateChannels(kEffectChannels);
+    channelIds_.assign(static_cast<size_t>(n), 0);
+    channelChunks_.assign(static_cast<size_t>(n), nullptr);
+    open_ = true;
+    return true;
+}
+
+void MixerSoundPlayer::traceEvent(const char* ev, const char* op, const std::string& path,
+                                  unsigned id) {
+    if (!trace_) return;
+    TraceFields f;
+    f["op"] = op;
+    if (!path.empty()) f["path"] = path;
+    if (id) f["id"] = id;
+    trace_->event(ev, std::move(f));
+}
+
+Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = chunks_.find(path);
+        if (it != chunks_.end()) return it->second;
+        if (failed_.count(path)) return nullptr;
+    }
+    if (!open_) return nullptr;
+    Mix_Chunk* c = nullptr;
+    bool report = false;
+    // Decoding happens outside the lock so the main thread never waits for the loader's file.
+    if (assets_.check(path, "sound")) {
+        c = Mix_LoadWAV(assets_.fullPath(path).c_str());
+        report = !c;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!c) {
+        if (failed_.insert(path).second && report)
+            log_.write("cannot play sound \"%s\": %s", path.c_str(), Mix_GetError());
+        return nullptr;
+    }
+    auto [it, inserted] = chunks_.emplace(path, c);
+    if (!inserted) Mix_FreeChunk(c);  // the other thread was quicker
+    return it->second;
+}
+
+Mix_Chunk* MixerSoundPlayer::pitched(const std::string& path, Mix_Chunk* base, float pitch) {
+    pitch = std::clamp(pitch, 0.25f, 4.0f);
+    int key = static_cast<int>(std::lround(pitch * 100.0f));
+    if (key == 100 || format_ != AUDIO_S16SYS || channels_ <= 0) return base;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = pitchedChunks_.find({path, key});
+        if (it != pitchedChunks_.end()) return it->second;
+    }
+    const auto* in = reinterpret_cast<const int16_t*>(base->abuf);
+    size_t frames = base->alen / (sizeof(int16_t) * static_cast<size_t>(channels_));
+    double step = key / 100.0;
+    size_t outFrames = static_cast<size_t>(static_cast<double>(frames) / step);
+    if (frames < 2 || outFrames == 0) return base;
+    size_t bytes = outFrames * sizeof(int16_t) * static_cast<size_t>(channels_);
+    auto* out = static_cast<int16_t*>(SDL_malloc(bytes));
+    if (!out) return base;
+    for (size_t f = 0; f < outFrames; ++f) {
+        double pos = static_cast<double>(f) * step;
+        size_t i = std::min(static_cast<size_t>(pos), frames - 2);
+        double t = std::min(pos - static_cast<double>(i), 1.0);
+        for (int ch = 0; ch < channels_; ++ch) {
+            double a = in[i * channels_ + ch], b = in[(i + 1) * channels_ + ch];
+            out[f * channels_ + ch] = static_cast<int16_t>(a + (b - a) * t);
+        }
+    }
+    Mix_Chunk* c = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out), static_cast<Uint32>(bytes));
+    if (!c) {
+        SDL_free(out);
+        return base;
+    }
+    c->allocated = 1;  // Mix_FreeChunk releases the samples
+    std::lock_guard<std::mutex> lock(mutex_);
+    pitchedChunks_[{path, key}] = c;
+    return c;
+}
+
+Mix_Music* MixerSoundPlayer::musicData(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = musics_.find(path);
+        if (it != musics_.end()) return it->second;
+        if (failed_.count(path)) return nullptr;
+    }
+    if (!open_) return nullptr;
+    Mix_Music* m = nullptr;
+    bool report = false;
+    if (assets_.check(path, "sound")) {
+        m = Mix_LoadMUS(assets_.fullPath(path).c_str());
+        report = !m;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!m) {
+        if (failed_.insert(path).second && report)
+            log_.write("cannot play music \"%s\": %s", path.c_str(), Mix_GetError());
+        return nullptr;
+    }
+    auto [it, inserted] = musics_.emplace(path, m);
+    if (!inserted) Mix_FreeMusic(m);
+    return it->second;
+}
+
+void MixerSoundPlayer::preloadMusic(const std::string& path) {
+    musicData(path);
+    traceEvent("music", "preload", path, 0);
+}
+
+void MixerSoundPlayer::playMusic(const std::string& path, bool loop) {
+    traceEvent("music", "play", path, 0);
+    music_ = path;
+    musicPaused_ = false;
+    Mix_Music* m = musicData(path);
+    if (!m) {
+        Mix_HaltMusic();
+        return;
+    }
+    Mix_VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME));
+    if (Mix_PlayMusic(m, loop ? -1 : 1) != 0)
+        log_.write("cannot play music \"%s\": %s", path.c_str(), Mix_GetError());
+}
+
+void MixerSoundPlayer::stopMusic(bool release) {
+    traceEvent("music", "stop", music_, 0);
+    if (!open_) return;
+    Mix_HaltMusic();
+    musicPaused_ = false;
+    if (release) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = musics_.find(music_);
+        if (it != musics_.end()) {
+            Mix_FreeMusic(it->second);
+            musics_.erase(it);
+        }
+    }
+}
+
+void MixerSoundPlayer::pauseMusic() {
+    traceEvent("music", "pause", music_, 0);
+    if (!open_) return;
+    Mix_PauseMusic();
+    musicPaused_ = true;
+}
+
+void MixerSoundPlayer::resumeMusic() {
+    traceEvent("music", "resume", music_, 0);
+    if (!open_) return;
+    Mix_ResumeMusic();
+    musicPaused_ = false;
+}
+
+bool MixerSoundPlayer::isMusicPlaying() const {
+    return open_ && Mix_PlayingMusic() && !Mix_PausedMusic();
+}
+
+void MixerSoundPlayer::setMusicVolume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (open_) Mix_VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME));
+}
+
+void MixerSoundPlayer::preloadEffect(const std::string& path) {
+    chunk(path);
+    traceEvent("effect", "preload", path, 0);
+}
+
+unsigned MixerSoundPlayer::playEffect(const std::string& path, bool loop, float pitch, float pan,
+                                      float gain) {
+    unsigned id = ++nextId_;
+    traceEvent("effect", "play", path, id);
+    Mix_Chunk* base = chunk(path);
+    if (!base) return id;
+    Mix_Chunk* c = pitched(path, base, pitch);
+    int ch = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    if (ch < 0) {
+        // Every channel sounds: the oldest effect gives way to the new one.
+        int oldest = Mix_GroupOldest(-1);
+        if (oldest >= 0) Mix_HaltChannel(oldest);
+        ch = Mix_PlayChannel(oldest, c, loop ? -1 : 0);
+    }
+    if (ch < 0 || static_cast<size_t>(ch) >= channelIds_.size()) return id;
+    channelIds_[ch] = id;
+    channelChunks_[ch] = c;
+    Mix_Volume(ch, static_cast<int>(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    float p = std::clamp(pan, -1.0f, 1.0f);
+    auto left = static_cast<Uint8>(255.0f * std::min(1.0f, 1.0f - p));
+    auto right = static_cast<Uint8>(255.0f * std::min(1.0f, 1.0f + p));
+    Mix_SetPanning(ch, left, right);
+    return id;
+}
+
+void MixerSoundPlayer::stopEffect(unsigned id) {
+    traceEvent("effect", "stop", {}, id);
+    for (size_t ch = 0; ch < channelIds_.size(); ++ch) {
+        if (channelIds_[ch] == id && id != 0) {
+            if (Mix_Playing(static_cast<int>(ch))) Mix_HaltChannel(static_cast<int>(ch));
+            channelIds_[ch] = 0;
+        }
+    }
+}
+
+void MixerSoundPlayer::stopAllEffects() {
+    traceEvent("effect", "stopAll", {}, 0);
+    if (open_) Mix_HaltChannel(-1);
+}
+
+void MixerSoundPlayer::pauseAllEffects() {
+    traceEvent("effect", "pauseAll", {}, 0);
+    if (open_) Mix_Pause(-1);
+}
+
+void MixerSoundPlayer::resumeAllEffects() {
+    traceEvent("effect", "resumeAll", {}, 0);
+    if (open_) Mix_Resume(-1);
+}
+
+void MixerSoundPlayer::unloadEffect(const std::string& path) {
+    traceEvent("effect", "unload", path, 0);
+    std::vector<Mix_Chunk*> gone;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = chunks_.find(path);
+        if (it != chunks_.end()) {
+            gone.push_back(it->second);
+            chunks_.erase(it);
+        }
+        for (auto p = pitchedChunks_.begin(); p != pitchedChunks_.end();) {
+            if (p->first.first == path) {
+                gone.push_back(p->second);
+                p = pitchedChunks_.erase(p);
+            } else {
+                ++p;
+            }
+        }
+        failed_.erase(path);
+    }
+    for (Mix_Chunk* c : gone) {
+        for (size_t ch = 0; ch < channelChunks_.size(); ++ch)
+            if (channelChunks_[ch] == c) channelChunks_[ch] = nullptr, channelIds_[ch] = 0;
+        Mix_FreeChunk(c);  // halts the channels still playing it
+    }
+}
+
+int MixerSoundPlayer::playingEffects() const {
+    return open_ ? Mix_Playing(-1) : 0;
+}
+
+void MixerSoundPlayer::freeAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [p, c] : chunks_) Mix_FreeChunk(c);
+    for (auto& [k, c] : pitchedChunks_) Mix_FreeChunk(c);
+    for (auto& [p, m] : musics_) Mix_FreeMusic(m);
+    chunks_.clear();
+    pitchedChunks_.clear();
+    musics_.clear();
+}
+
+}  // namespace mt::desktop

@@ -1,0 +1,82 @@
+#pragma once
+// Sound on SDL2_mixer: one music track and effects on many channels, so fast play with several
+// fingers never cuts a sound short. Preloads may come from any thread. Pitch is approximated by
+// resampling the effect (speed and pitch change together, like a tape).
+#include <SDL_mixer.h>
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/services/SoundPlayer.h"
+
+namespace mt {
+class Assets;
+class Log;
+class TraceSink;
+}  // namespace mt
+
+namespace mt::desktop {
+
+constexpr int kEffectChannels = 64;
+constexpr int kAudioBufferFrames = 512;
+
+class MixerSoundPlayer : public SoundPlayer {
+  public:
+    MixerSoundPlayer(Assets& assets, Log& log, TraceSink* trace = nullptr);
+    ~MixerSoundPlayer() override;
+    // Opens the audio device; false (with a log line) when there is none.
+    bool open();
+    bool isOpen() const { return open_; }
+
+    void preloadMusic(const std::string& path) override;
+    void playMusic(const std::string& path, bool loop) override;
+    void stopMusic(bool release) override;
+    void pauseMusic() override;
+    void resumeMusic() override;
+    bool isMusicPlaying() const override;
+    void setMusicVolume(float volume) override;
+    float musicVolume() const override { return volume_; }
+    void preloadEffect(const std::string& path) override;
+    unsigned playEffect(const std::string& path, bool loop, float pitch, float pan,
+                        float gain) override;
+    void stopEffect(unsigned id) override;
+    void stopAllEffects() override;
+    void pauseAllEffects() override;
+    void resumeAllEffects() override;
+    void unloadEffect(const std::string& path) override;
+
+    // Effects sounding now (for tests and statistics).
+    int playingEffects() const;
+    const std::string& currentMusic() const { return music_; }
+
+  private:
+    Mix_Chunk* chunk(const std::string& path);
+    Mix_Chunk* pitched(const std::string& path, Mix_Chunk* base, float pitch);
+    Mix_Music* musicData(const std::string& path);
+    void traceEvent(const char* ev, const char* op, const std::string& path, unsigned id);
+    void freeAll();
+
+    Assets& assets_;
+    Log& log_;
+    TraceSink* trace_;
+    bool open_ = false;
+    int freq_ = 44100, channels_ = 2;
+    Uint16 format_ = AUDIO_S16SYS;
+    mutable std::mutex mutex_;  // the maps below; preloads come from the loader thread
+    std::unordered_map<std::string, Mix_Chunk*> chunks_;
+    std::map<std::pair<std::string, int>, Mix_Chunk*> pitchedChunks_;
+    std::unordered_map<std::string, Mix_Music*> musics_;
+    std::set<std::string> failed_;
+    std::string music_;
+    bool musicPaused_ = false;
+    float volume_ = 1.0f;
+    unsigned nextId_ = 0;
+    std::vector<unsigned> channelIds_;
+    std::vector<const Mix_Chunk*> channelChunks_;
+};
+
+}  // namespace mt::desktop

@@ -1,0 +1,190 @@
+#include "desktop/Renderer.h"
+
+#include <SDL_image.h>
+
+#include "desktop/VideoDecoder.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/services/Assets.h"
+#include "engine/services/Log.h"
+#include "engine/services/VideoNode.h"
+
+namespace mt::desktop {
+
+Renderer::Renderer(SDL_Renderer* r, Assets& assets, Log& log) : r_(r), assets_(assets), log_(log) {
+    verts_.reserve(4096);
+    indices_.reserve(6144);
+}
+
+Renderer::~Renderer() {
+    videos_.clear();
+    for (auto& [path, t] : textures_)
+        if (t.tex) SDL_DestroyTexture(t.tex);
+}
+
+SDL_Texture* Renderer::picture(const std::string& path, int* w, int* h) {
+    auto it = textures_.find(path);
+    if (it == textures_.end()) {
+        Texture t;
+        if (SDL_Surface* s = IMG_Load(assets_.fullPath(path).c_str())) {
+            t.tex = SDL_CreateTextureFromSurface(r_, s);
+            t.w = s->w;
+            t.h = s->h;
+            SDL_FreeSurface(s);
+        }
+        if (t.tex) {
+            SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+        } else {
+            // Kept as an empty entry so the fault is reported once, not every frame.
+            log_.write("cannot draw picture \"%s\": %s", path.c_str(), SDL_GetError());
+        }
+        it = textures_.emplace(path, t).first;
+    }
+    if (w) *w = it->second.w;
+    if (h) *h = it->second.h;
+    return it->second.tex;
+}
+
+void Renderer::quad(SDL_Texture* tex, const Vec2 corners[4], const float uv[4], SDL_Color c) {
+    if (tex != batchTex_ || verts_.size() > 60000) flush();
+    batchTex_ = tex;
+    int base = static_cast<int>(verts_.size());
+    const float us[4] = {uv[0], uv[2], uv[2], uv[0]};
+    const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
+    for (int i = 0; i < 4; ++i) {
+        SDL_Vertex v;
+        v.position = {corners[i].x * sx_, (design_.height - corners[i].y) * sy_};
+        v.color = c;
+        v.tex_coord = {us[i], vs[i]};
+        verts_.push_back(v);
+    }
+    for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
+    ++stats_.quads;
+}
+
+void Renderer::flush() {
+    if (!verts_.empty()) {
+        SDL_RenderGeometry(r_, batchTex_, verts_.data(), static_cast<int>(verts_.size()),
+                           indices_.data(), static_cast<int>(indices_.size()));
+        ++stats_.batches;
+    }
+    verts_.clear();
+    indices_.clear();
+    batchTex_ = nullptr;
+}
+
+namespace {
+void contentCorners(const Affine2D& world, Size s, Vec2 out[4]) {
+    out[0] = world.apply({0, 0});
+    out[1] = world.apply({s.width, 0});
+    out[2] = world.apply({s.width, s.height});
+    out[3] = world.apply({0, s.height});
+}
+}  // namespace
+
+void Renderer::drawTree(Node* root, const Affine2D& base, int opacity) {
+    if (!root) return;
+    DrawOrder::visitVisible(root, base, opacity, [this](Node* n, const Affine2D& world, int op) {
+        if (op <= 0) return;
+        if (n->kind() == NodeKind::Video) {
+            drawVideo(static_cast<VideoNode*>(n), world, op);
+            return;
+        }
+        PictureRef pic;
+        if (!n->pictureToDraw(pic)) return;
+        Size size = n->getContentSize();
+        if (size.width == 0 || size.height == 0 || pic.rect.empty()) return;
+        int tw = 0, th = 0;
+        SDL_Texture* tex = picture(pic.path, &tw, &th);
+        if (!tex || tw <= 0 || th <= 0) return;
+        float u0 = pic.rect.minX() / static_cast<float>(tw);
+        float u1 = pic.rect.maxX() / static_cast<float>(tw);
+        // Picture rectangles count y down from the top; local y counts up.
+        float vBottom = pic.rect.maxY() / static_cast<float>(th);
+        float vTop = pic.rect.minY() / static_cast<float>(th);
+        if (pic.flipX) std::swap(u0, u1);
+        if (pic.flipY) std::swap(vBottom, vTop);
+        const float uv[4] = {u0, vBottom, u1, vTop};
+        Vec2 corners[4];
+        contentCorners(world, size, corners);
+        Color c = n->getColor();
+        quad(tex, corners, uv, SDL_Color{c.r, c.g, c.b, static_cast<Uint8>(op)});
+    });
+}
+
+void Renderer::drawVideo(VideoNode* v, const Affine2D& world, int opacity) {
+    if (!v->hasFile()) return;
+    Video& entry = videos_[v];
+    entry.seen = true;
+    // A new file, or the same node played again from the start, needs a fresh decoder.
+    if (entry.file != v->getFileName() ||
+        (entry.decoder && v->playTime() + 0.05 < entry.decoder->position())) {
+        entry.file = v->getFileName();
+        entry.decoder = std::make_unique<VideoDecoder>(r_, log_);
+        if (!entry.decoder->open(assets_.fullPath(entry.file))) entry.decoder.reset();
+    }
+    if (!entry.decoder) return;
+    entry.decoder->advanceTo(v->playTime());
+    SDL_Texture* tex = entry.decoder->texture();
+    Size size = v->getContentSize();
+    if (!tex || size.width == 0 || size.height == 0) return;
+    Vec2 corners[4];
+    contentCorners(world, size, corners);
+    const float uv[4] = {0, 1, 1, 0};
+    quad(tex, corners, uv, SDL_Color{255, 255, 255, static_cast<Uint8>(opacity)});
+}
+
+void Renderer::dropUnusedVideos() {
+    for (auto it = videos_.begin(); it != videos_.end();) {
+        if (!it->second.seen) {
+            it = videos_.erase(it);
+        } else {
+            it->second.seen = false;
+            ++it;
+        }
+    }
+}
+
+void Renderer::drawFrame(Director& d) {
+    stats_ = {};
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(r_, &ow, &oh);
+    sx_ = design_.width > 0 ? static_cast<float>(ow) / design_.width : 1;
+    sy_ = design_.height > 0 ? static_cast<float>(oh) / design_.height : 1;
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+
+    Director::TransitionState ts = d.transitionState();
+    auto black = [this](float amount) {
+        int a = static_cast<int>(amount * 255.0f + 0.5f);
+        if (a <= 0) return;
+        const Vec2 c[4] = {
+            {0, 0}, {design_.width, 0}, {design_.width, design_.height}, {0, design_.height}};
+        const float uv[4] = {0, 1, 1, 0};
+        quad(nullptr, c, uv, SDL_Color{0, 0, 0, static_cast<Uint8>(a > 255 ? 255 : a)});
+    };
+    if (!ts.active) {
+        drawTree(d.getRunningScene(), Affine2D::identity(), 255);
+    } else if (ts.kind == Transition::Kind::Fade) {
+        // Through black: the old scene darkens during the first half, the new one brightens after.
+        if (ts.progress < 0.5f) {
+            drawTree(ts.outgoing, Affine2D::identity(), 255);
+            black(ts.progress * 2.0f);
+        } else {
+            drawTree(ts.incoming, Affine2D::identity(), 255);
+            black((1.0f - ts.progress) * 2.0f);
+        }
+    } else if (ts.kind == Transition::Kind::MoveInBottom) {
+        drawTree(ts.outgoing, Affine2D::identity(), 255);
+        float dy = -(1.0f - ts.progress) * design_.height;
+        drawTree(ts.incoming, Affine2D::translation(0, dy), 255);
+    } else {
+        drawTree(ts.incoming, Affine2D::identity(), 255);
+    }
+    flush();
+    dropUnusedVideos();
+    last_ = stats_;
+}
+
+}  // namespace mt::desktop

@@ -1,0 +1,83 @@
+#pragma once
+// Draws the engine's scene tree with SDL_RenderGeometry: design points (y up, exact fit) to window
+// pixels, consecutive quads of one texture in one call. Pictures are loaded once per path and
+// shared.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/core/Geometry.h"
+
+namespace mt {
+class Assets;
+class Director;
+class Log;
+class Node;
+class VideoNode;
+}  // namespace mt
+
+namespace mt::desktop {
+
+class VideoDecoder;
+
+struct DrawStats {
+    int quads = 0;
+    int batches = 0;  // SDL_RenderGeometry calls
+};
+
+class Renderer {
+  public:
+    Renderer(SDL_Renderer* r, Assets& assets, Log& log);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Clears and draws the running scene (both scenes while a transition runs). The caller
+    // presents.
+    void drawFrame(Director& d);
+    // Draws one subtree; `base` maps the root's parent space into design points.
+    void drawTree(Node* root, const Affine2D& base, int opacity);
+    // Appends one quad (design-point corners bl, br, tr, tl) of a texture; null draws a plain
+    // colour.
+    void quad(SDL_Texture* tex, const Vec2 corners[4], const float uv[4], SDL_Color c);
+    void flush();
+
+    // The texture of a picture, loaded on first use; null (logged once) when it cannot be read.
+    SDL_Texture* picture(const std::string& path, int* w = nullptr, int* h = nullptr);
+    size_t textureCount() const { return textures_.size(); }
+    const DrawStats& lastStats() const { return last_; }
+    SDL_Renderer* sdl() const { return r_; }
+    // Design size the output is stretched from.
+    void setDesignSize(Size s) { design_ = s; }
+
+  private:
+    struct Texture {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+    };
+    void drawVideo(VideoNode* v, const Affine2D& world, int opacity);
+    void dropUnusedVideos();
+
+    SDL_Renderer* r_;
+    Assets& assets_;
+    Log& log_;
+    Size design_{1350, 768};
+    float sx_ = 1, sy_ = 1;
+    std::unordered_map<std::string, Texture> textures_;
+    SDL_Texture* batchTex_ = nullptr;
+    std::vector<SDL_Vertex> verts_;
+    std::vector<int> indices_;
+    DrawStats stats_, last_;
+    struct Video {
+        std::unique_ptr<VideoDecoder> decoder;
+        std::string file;
+        bool seen = false;
+    };
+    std::unordered_map<const VideoNode*, Video> videos_;
+};
+
+}  // namespace mt::desktop
