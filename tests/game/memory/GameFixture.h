@@ -32,7 +32,11 @@ class GameTest : public ::testing::Test {
     // Builds the game and lets its scene enter; t0 is the game time at which its timers start.
     void start(int song, int instrument, mt::Size frame = {1920, 1080}) {
         if (!rt) makeRuntime(frame);
-        rt->engine().director().runWithScene(SimonGame::createScene(song, instrument));
+        auto& d = rt->engine().director();
+        if (d.getRunningScene())
+            d.replaceScene(SimonGame::createScene(song, instrument));
+        else
+            d.runWithScene(SimonGame::createScene(song, instrument));
         rt->runFrames(1);
         t0 = rt->time();
     }
@@ -87,6 +91,13 @@ class GameTest : public ::testing::Test {
             }
             playPhraseRight();
         }
+    }
+    // Plays the song, then runs until the plate has landed and its stars have faded in.
+    void finish(int errors) {
+        playSong(errors);
+        double replay = 0;
+        for (const SoundNoteaa& n : game()->notes()) replay += n.getTime();
+        rt->advance(2.0 + 3.2 + replay + 8.0);
     }
     // Note sounds played so far.
     std::vector<Played> notes() { return effects("SimonGame/Musicas/"); }
