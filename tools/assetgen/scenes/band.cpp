@@ -34,11 +34,14 @@ void writeStage(Pack& pack) {
                      .name(kWhiteKeyNames[i])
                      .pos(whiteKeyCentreX(i), kKeyBottom + kWhiteKeyHeight / 2.0));
     for (int i = 0; i < 7; ++i)
+        keys.add(
+            Node::sprite(kBlackKey).pos(blackKeyCentreX(i), kKeyTop - kBlackKeyHeight / 2.0).z(1));
+    for (int i = 0; i < 7; ++i)
         keys.add(Node::sprite(kBlackKeyOn)
                      .tag(182 + i)
                      .name(kBlackKeyNames[i])
                      .pos(blackKeyCentreX(i), kKeyTop - kBlackKeyHeight / 2.0)
-                     .z(1));
+                     .z(2));
     holder.add(keys);
 
     Node drum = Node::sprite(kDrum).tag(1001).anchor(0, 0).pos(kDrumX, kDrumY);

@@ -15,6 +15,7 @@ inline constexpr const char* kRecordButton = "Jogo02/Rec.png";
 inline constexpr const char* kRecordButtonOn = "Jogo02/RecOn.png";
 inline constexpr const char* kKeyboard = "Jogo02/Keyboard.png";
 inline constexpr const char* kWhiteKeyOn = "Jogo02/KeyWhiteOn.png";
+inline constexpr const char* kBlackKey = "Jogo02/KeyBlack.png";
 inline constexpr const char* kBlackKeyOn = "Jogo02/KeyBlackOn.png";
 inline constexpr const char* kDrum = "Jogo02/Drum.png";
 inline constexpr const char* kGuitar = "Jogo02/Guitar.png";

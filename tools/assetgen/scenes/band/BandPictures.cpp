@@ -68,10 +68,11 @@ Image recordBackdrop() {
         img.polygon({{x - 20, 0}, {x + 20, 0}, {x + 150, 468}, {x - 150, 468}},
                     Paint::vertical(0, rgba(0xFFFFFF50), 468, rgba(0xFFFFFF00)));
     }
-    img.roundRect(515, 40, 320, 110, 24, rgb(0x111111));
-    img.strokeRoundRect(515, 40, 320, 110, 24, 6, rgb(0xE74C3C));
-    img.circle(585, 95, 26, rgb(0xE74C3C));
-    img.textCentred(715, 95, "REC", labelStyle(64, rgb(0xE74C3C)));
+    // The sign sits below the valance and clear of the boy and the countdown.
+    img.roundRect(930, 160, 240, 90, 20, rgb(0x111111));
+    img.strokeRoundRect(930, 160, 240, 90, 20, 6, rgb(0xE74C3C));
+    img.circle(985, 205, 22, rgb(0xE74C3C));
+    img.textCentred(1085, 205, "REC", labelStyle(54, rgb(0xE74C3C)));
     return img;
 }
 
@@ -193,12 +194,14 @@ Image keyboard() {
         img.textCentred(float(whiteKeyCentreX(i)), bottom - 28, kWhiteKeyNames[i],
                         labelStyle(24, rgb(0x5D6D7E)));
     }
-    for (int i = 0; i < 7; ++i) {
-        float x = float(blackKeyCentreX(i) - kBlackKeyWidth / 2);
-        img.roundRect(
-            x + 4, top, float(kBlackKeyWidth) - 8, float(kBlackKeyHeight), 6,
-            Paint::vertical(top, rgb(0x2C3E50), top + float(kBlackKeyHeight), colors::ink));
-    }
+    return img;
+}
+
+// Idle black keys are sprites of their own, drawn over the white keys' highlights.
+Image blackKey() {
+    Image img{int(kBlackKeyWidth), int(kBlackKeyHeight)};
+    img.roundRect(4, 0, img.width() - 8.0f, float(img.height()), 6,
+                  Paint::vertical(0, rgb(0x2C3E50), float(img.height()), colors::ink));
     return img;
 }
 
@@ -413,6 +416,7 @@ void writeBandPictures(Pack& pack) {
     pack.writePng(kIconGuitar, iconGuitar());
     pack.writePng(kKeyboard, keyboard());
     pack.writePng(kWhiteKeyOn, whiteKeyOn());
+    pack.writePng(kBlackKey, blackKey());
     pack.writePng(kBlackKeyOn, blackKeyOn());
     pack.writePng(kDrum, drum());
     for (int i = 0; i < 5; ++i) pack.writePng(padOnPicture(i), padOn(kPads[i]));
