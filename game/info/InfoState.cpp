@@ -1,0 +1,11 @@
+#include "game/info/InfoState.h"
+
+bool sobre = true;
+
+namespace info {
+
+void resetInfoState() {
+    sobre = true;
+}
+
+}  // namespace info
