@@ -59,8 +59,8 @@ class GameTest : public ::testing::Test {
     }
     void tapStar(int k) {
         ASSERT_TRUE(runUntil([&] { return star(k)->isEnabled(); }, 5)) << "star " << k;
-        mt::Rect b = star(k)->getWorldBox();
-        rt->tap(b.center());
+        // On the star itself (its halo's centre), below the cord.
+        rt->tap(node("halos" + std::to_string(k))->getWorldBox().center());
         rt->runFrames(2);
     }
     void tapNode(const std::string& path) {
