@@ -12,25 +12,9 @@
 
 #include "engine/Engine.h"
 #include "engine/headless/Headless.h"
-#include "engine/scene/Director.h"
-#include "game/menu/MenuScene.h"
-#if __has_include("game/app/GameApplication.h")
-#include "game/app/GameApplication.h"
-#else
-// Until the start-up lands: launch runs the first scene, or the menu.
-#include "engine/Application.h"
-struct GameApplication : mt::Application {
-    std::function<mt::RefPtr<mt::Scene>()> firstScene;
-    bool applicationDidFinishLaunching() override {
-        mt::director().setDesignResolutionSize(1350, 768, mt::ResolutionPolicy::ExactFit);
-        mt::director().runWithScene(firstScene ? firstScene() : MenuScene::scene());
-        return true;
-    }
-    void applicationDidEnterBackground() override { mt::director().stopAnimation(); }
-    void applicationWillEnterForeground() override { mt::director().startAnimation(); }
-};
-#endif
 #include "engine/headless/Monkey.h"
+#include "engine/scene/Director.h"
+#include "game/app/GameApplication.h"
 #include "game/band/RecordScene.h"
 #include "game/chooser/SequenceMemory.h"
 #include "game/info/InfoScene.h"
@@ -39,10 +23,8 @@ struct GameApplication : mt::Application {
 #include "game/menu/MenuScene.h"
 #include "game/piano/PianoScene.h"
 #include "game/platform/HostCalls.h"
-#if defined(MT_HAVE_DESKTOP) && __has_include("desktop/DesktopRuntime.h")
+#ifdef MT_HAVE_DESKTOP
 #include "desktop/DesktopRuntime.h"
-#else
-#undef MT_HAVE_DESKTOP
 #endif
 
 namespace {
