@@ -2,6 +2,10 @@
 
 #include <SDL_image.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -79,6 +83,8 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
         f["found"] = found;
         event("bridge", std::move(f));
     });
+    // Encoder chatter is not for the game's log; errors still show.
+    av_log_set_level(AV_LOG_ERROR);
     shots_ = o.screenshotsAt;
     std::sort(shots_.begin(), shots_.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -278,12 +284,12 @@ void DesktopRuntime::handle(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
+                // Minimising is the desktop's background; shown and hidden also come when the
+                // window opens, so they are not taken for it.
                 case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN:
                     background();
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_MAXIMIZED:
                     foreground();
                     break;
@@ -384,12 +390,12 @@ bool DesktopRuntime::step() {
 }
 
 void DesktopRuntime::runFrames(int n) {
+    Director& d = engine_->director();
     for (int i = 0; i < n && !quit_; ++i) {
-        if (!engine_->director().isAnimating()) {
-            pumpEvents();
-            return;
-        }
+        uint64_t before = d.frameCount();
         step();
+        // In the background a script's frames do not run, as in the headless runtime.
+        if (d.frameCount() == before) return;
     }
 }
 

@@ -1,0 +1,103 @@
+// SDL2_mixer sound through the dummy audio driver.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "desktop/MixerSoundPlayer.h"
+#include "tests/desktop/DesktopFixture.h"
+
+using namespace fixture;
+
+namespace {
+mt::desktop::MixerSoundPlayer& mixerOf(Desk& d) {
+    EXPECT_NE(d.rt->mixer(), nullptr) << "the dummy audio driver opens";
+    return *d.rt->mixer();
+}
+}  // namespace
+
+TEST(DesktopSound, ManyEffectsAtOnceFromPreloadsOnOtherThreads) {
+    Desk d;
+    for (int i = 0; i < 8; ++i)
+        writeWav(d.dir / ("tone" + std::to_string(i) + ".wav"), 2.0, 300 + 50 * i);
+    auto& mixer = mixerOf(d);
+    // The loader thread preloads while the main thread plays: both reach the same cache.
+    std::thread loader([&] {
+        for (int i = 0; i < 8; ++i) mixer.preloadEffect("tone" + std::to_string(i) + ".wav");
+    });
+    for (int i = 0; i < 8; ++i) mixer.preloadEffect("tone" + std::to_string(7 - i) + ".wav");
+    loader.join();
+
+    std::vector<unsigned> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back(mixer.playEffect("tone" + std::to_string(i % 8) + ".wav", false,
+                                       i % 3 ? 1.0f : 1.5f, (i % 5 - 2) * 0.5f, 0.8f));
+    EXPECT_EQ(mixer.playingEffects(), 40) << "no effect is cut short by the forty-first";
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end()) << "ids are distinct";
+
+    mixer.stopEffect(ids[3]);
+    EXPECT_EQ(mixer.playingEffects(), 39);
+    mixer.pauseAllEffects();
+    mixer.resumeAllEffects();
+    EXPECT_EQ(mixer.playingEffects(), 39);
+    mixer.stopAllEffects();
+    EXPECT_EQ(mixer.playingEffects(), 0);
+    EXPECT_TRUE(d.logs.empty()) << d.logs.front();
+}
+
+TEST(DesktopSound, MusicPlaysPausesResumesAndStops) {
+    Desk d;
+    writeWav(d.dir / "song.wav", 3.0);
+    auto& mixer = mixerOf(d);
+    mixer.preloadMusic("song.wav");
+    mixer.playMusic("song.wav", true);
+    EXPECT_TRUE(mixer.isMusicPlaying());
+    mixer.pauseMusic();
+    EXPECT_FALSE(mixer.isMusicPlaying());
+    mixer.resumeMusic();
+    EXPECT_TRUE(mixer.isMusicPlaying());
+    mixer.setMusicVolume(0.5f);
+    EXPECT_FLOAT_EQ(mixer.musicVolume(), 0.5f);
+    mixer.stopMusic(false);
+    EXPECT_FALSE(mixer.isMusicPlaying());
+    mixer.playMusic("song.wav", false);  // the data stayed loaded
+    EXPECT_TRUE(mixer.isMusicPlaying());
+}
+
+TEST(DesktopSound, MissingAndBrokenFilesAreLoggedOnceAndPlayNothing) {
+    Desk d;
+    { std::ofstream(d.dir / "noise.ogg") << "not a sound"; }
+    auto& mixer = mixerOf(d);
+    for (int i = 0; i < 3; ++i) {
+        mixer.playEffect("gone.ogg", false, 1, 0, 1);
+        mixer.playEffect("noise.ogg", false, 1, 0, 1);
+        mixer.playMusic("gone.mp3", true);
+    }
+    EXPECT_EQ(mixer.playingEffects(), 0);
+    EXPECT_FALSE(mixer.isMusicPlaying());
+    EXPECT_EQ(d.countLogs("gone.ogg"), 1);
+    EXPECT_EQ(d.countLogs("noise.ogg"), 1);
+    EXPECT_EQ(d.countLogs("gone.mp3"), 1);
+}
+
+TEST(DesktopSound, PlaysTheOggAndMp3FilesOfThePack) {
+    std::string pack = MT_ASSET_DIR;
+    std::string ogg, mp3;
+    std::error_code ec;
+    if (fs::is_directory(pack, ec))
+        for (const auto& f : fs::recursive_directory_iterator(pack, ec)) {
+            std::string ext = f.path().extension().string();
+            if (ext == ".ogg" && ogg.empty()) ogg = fs::relative(f.path(), pack).string();
+            if (ext == ".mp3" && mp3.empty()) mp3 = fs::relative(f.path(), pack).string();
+        }
+    if (ogg.empty() || mp3.empty()) GTEST_SKIP() << "the asset pack has no OGG or MP3 files";
+    Desk d;
+    d.engine().assets().setRoot(pack);
+    auto& mixer = mixerOf(d);
+    mixer.playEffect(ogg, false, 1, 0, 1);
+    mixer.playEffect(mp3, false, 1, 0, 1);
+    EXPECT_EQ(mixer.playingEffects(), 2);
+    mixer.playMusic(mp3, false);
+    EXPECT_TRUE(mixer.isMusicPlaying());
+    EXPECT_TRUE(d.logs.empty()) << d.logs.front();
+}
