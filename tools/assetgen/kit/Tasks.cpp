@@ -12,8 +12,10 @@ TaskPool::TaskPool(unsigned threads) {
 
 TaskPool::~TaskPool() {
     {
+        // Reached without wait() only on a failure: drop what has not started.
         std::lock_guard lock(mu_);
         stop_ = true;
+        queue_.clear();
     }
     cv_.notify_all();
     for (auto& t : workers_) t.join();
