@@ -319,10 +319,11 @@ void PianoScene::buildPlates() {
         {"SimonGame/ContinuePraticando.png", "continuePlate", &continuePlate},
         {"SimonGame/muitoBom.png", "muitoBomPlate", &muitoBomPlate},
     };
-    for (const PlateSpec& p : plates) {
-        RefPtr<Sprite> s = Sprite::create(p.picture);
-        s->setName(p.name);
-        *p.field = s.get();
+    RefPtr<Sprite> made[3];
+    for (int i = 0; i < 3; ++i) {
+        made[i] = Sprite::create(plates[i].picture);
+        made[i]->setName(plates[i].name);
+        *plates[i].field = made[i].get();
     }
     const float hw = heightOf(woodenPlate);
     for (const PlateSpec& p : plates) {
@@ -531,8 +532,9 @@ void PianoScene::touchMenu(int song) {
     selectChart(song);
     const float offset = piano::songChart(song).offset;
     currentSong = song;
-    schedule("startPlayStars", offset + 1.6f + charts.chartData[chart + 1],
-             [this](float dt) { startPlayStars(dt); });
+    const float firstStar = offset + 1.6f + charts.chartData[chart + 1];
+    starDueAt = director().time() + firstStar;
+    schedule("startPlayStars", firstStar, [this](float dt) { startPlayStars(dt); });
     scheduleOnce("readyPlayStars", 1.6f, [this](float dt) { readyPlayStars(dt); });
 }
 
@@ -633,7 +635,12 @@ void PianoScene::startPlayStars(float) {
     chartIndex += 2;
     if (chartIndex < chartLength) {
         if (piano::btSeeReplayTapped) return;
-        const float interval = data[chartIndex + 1] - data[chartIndex - 1];
+        // Each star is due at its chart time; the lateness of this run (timers fire on frames)
+        // is taken off the next interval so that the stars keep pace with the music.
+        const float gap = data[chartIndex + 1] - data[chartIndex - 1];
+        const double late = director().time() - starDueAt;
+        starDueAt += gap;
+        const float interval = std::max(0.0f, gap - static_cast<float>(late));
         schedule("startPlayStars", interval, [this](float dt) { startPlayStars(dt); });
     } else {
         scheduleOnce("replayStars", 3.0f, [this](float dt) { replayStars(dt); });

@@ -125,6 +125,7 @@ class PianoScene : public mt::Layer {
     int chart = 0;  // first float of the current chart in charts.chartData
     int chartLength = 0;
     int chartIndex = 0;
+    double starDueAt = 0;  // game time the next star is due
     mt::Node* okayBoy = nullptr;
     mt::RefPtr<mt::Timeline> okayBoyTimeline;
     bool keysLocked = false;
