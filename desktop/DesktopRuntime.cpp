@@ -93,6 +93,9 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The software renderer's window is shown without a GL renderer in between (which the
+    // offscreen driver would otherwise use for it, on a software GL, at a high cost per frame).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error_ = std::string("cannot start SDL video: ") + SDL_GetError();
         e.log().write("%s", error_.c_str());

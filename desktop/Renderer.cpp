@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <cmath>
+
 #include "desktop/VideoDecoder.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
@@ -14,6 +16,9 @@ namespace mt::desktop {
 Renderer::Renderer(SDL_Renderer* r, Assets& assets, Log& log) : r_(r), assets_(assets), log_(log) {
     verts_.reserve(4096);
     indices_.reserve(6144);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r_, &info) == 0 && info.name && std::string(info.name) == "software")
+        blits_ = true;
 }
 
 Renderer::~Renderer() {
@@ -46,7 +51,51 @@ SDL_Texture* Renderer::picture(const std::string& path, int* w, int* h) {
     return it->second.tex;
 }
 
+bool Renderer::blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4], SDL_Color c) {
+    // Corners bl, br, tr, tl in window pixels. Only rectangles (any turn, any mirroring) qualify;
+    // a skewed quad (a turned child of a stretched parent) stays with the triangles.
+    float ex = px[1].x - px[0].x, ey = px[1].y - px[0].y;  // along the bottom edge
+    float ux = px[3].x - px[0].x, uy = px[3].y - px[0].y;  // up the left edge
+    float w = std::sqrt(ex * ex + ey * ey), h = std::sqrt(ux * ux + uy * uy);
+    if (w < 1e-4f || h < 1e-4f) return true;  // nothing to see
+    if (std::fabs(ex * ux + ey * uy) > 1e-3f * w * h) return false;
+    flush();
+    int flip = SDL_FLIP_NONE;
+    // Unmirrored, "up" is a quarter turn anticlockwise from "along" on screen (y down).
+    if (ex * uy - ey * ux > 0) flip ^= SDL_FLIP_VERTICAL;
+    double angle = std::atan2(ey, ex) * 180.0 / 3.14159265358979323846;
+    SDL_FPoint centre{(px[0].x + px[2].x) * 0.5f, (px[0].y + px[2].y) * 0.5f};
+    SDL_FRect dst{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+    if (!tex) {
+        // Plain colour quads are the full-screen fade; drawn unturned.
+        SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(r_, &dst);
+        ++stats_.blits;
+        return true;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    float u0 = uv[0], u1 = uv[2], vBottom = uv[1], vTop = uv[3];
+    if (u0 > u1) std::swap(u0, u1), flip ^= SDL_FLIP_HORIZONTAL;
+    if (vTop > vBottom) std::swap(vTop, vBottom), flip ^= SDL_FLIP_VERTICAL;
+    SDL_Rect src{static_cast<int>(std::lround(u0 * tw)), static_cast<int>(std::lround(vTop * th)),
+                 static_cast<int>(std::lround((u1 - u0) * tw)),
+                 static_cast<int>(std::lround((vBottom - vTop) * th))};
+    if (src.w <= 0 || src.h <= 0) return true;
+    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(tex, c.a);
+    SDL_RenderCopyExF(r_, tex, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    ++stats_.blits;
+    return true;
+}
+
 void Renderer::quad(SDL_Texture* tex, const Vec2 corners[4], const float uv[4], SDL_Color c) {
+    SDL_FPoint px[4];
+    for (int i = 0; i < 4; ++i) px[i] = {corners[i].x * sx_, (design_.height - corners[i].y) * sy_};
+    ++stats_.quads;
+    if (blits_ && blit(tex, px, uv, c)) return;
     if (tex != batchTex_ || verts_.size() > 60000) flush();
     batchTex_ = tex;
     int base = static_cast<int>(verts_.size());
@@ -54,13 +103,12 @@ void Renderer::quad(SDL_Texture* tex, const Vec2 corners[4], const float uv[4], 
     const float vs[4] = {uv[1], uv[1], uv[3], uv[3]};
     for (int i = 0; i < 4; ++i) {
         SDL_Vertex v;
-        v.position = {corners[i].x * sx_, (design_.height - corners[i].y) * sy_};
+        v.position = px[i];
         v.color = c;
         v.tex_coord = {us[i], vs[i]};
         verts_.push_back(v);
     }
     for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
-    ++stats_.quads;
 }
 
 void Renderer::flush() {

@@ -27,6 +27,7 @@ class VideoDecoder;
 struct DrawStats {
     int quads = 0;
     int batches = 0;  // SDL_RenderGeometry calls
+    int blits = 0;    // quads drawn as rotated blits (software renderer)
 };
 
 class Renderer {
@@ -53,6 +54,10 @@ class Renderer {
     SDL_Renderer* sdl() const { return r_; }
     // Design size the output is stretched from.
     void setDesignSize(Size s) { design_ = s; }
+    // Draw rectangles as rotated blits instead of triangles. On by default with SDL's software
+    // renderer, whose triangle texturing faults on large, slightly shrunk pictures (and is slower).
+    void setSoftwareBlits(bool on) { blits_ = on; }
+    bool softwareBlits() const { return blits_; }
 
   private:
     struct Texture {
@@ -60,6 +65,7 @@ class Renderer {
         int w = 0, h = 0;
     };
     void drawVideo(VideoNode* v, const Affine2D& world, int opacity);
+    bool blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4], SDL_Color c);
     void dropUnusedVideos();
 
     SDL_Renderer* r_;
@@ -67,6 +73,7 @@ class Renderer {
     Log& log_;
     Size design_{1350, 768};
     float sx_ = 1, sy_ = 1;
+    bool blits_ = false;
     std::unordered_map<std::string, Texture> textures_;
     SDL_Texture* batchTex_ = nullptr;
     std::vector<SDL_Vertex> verts_;

@@ -35,25 +35,51 @@ TEST(DesktopDraw, AnchorPlacesTheContentAroundThePosition) {
 }
 
 TEST(DesktopDraw, NestedRotationIsClockwiseAndComposes) {
-    Desk d;
-    d.show([](mt::Node* layer) {
-        // An empty parent at the centre turned 90 degrees clockwise; its child sits 200 points to
-        // its right, so it lands 200 points below, and turns a further 90 degrees: red (the
-        // picture's left) ends up on the right.
-        auto parent = mt::Node::create();
-        parent->setPosition(675, 384);
-        parent->setRotation(90);
-        layer->addChild(parent);
-        auto strip = mt::Sprite::create("quad.png", mt::Rect(0, 0, 20, 10));  // red | green
-        strip->setScale(5);                                                   // 100 x 50
-        strip->setPosition(200, 0);
-        strip->setRotation(90);
-        parent->addChild(strip);
-    });
-    EXPECT_TRUE(near(d.at({675 + 30, 184}), kRed)) << str(d.at({705, 184}));
-    EXPECT_TRUE(near(d.at({675 - 30, 184}), kGreen)) << str(d.at({645, 184}));
-    EXPECT_TRUE(near(d.at({675, 384}), kBlack));
-    EXPECT_TRUE(near(d.at({875, 384}), kBlack)) << "the unturned place stays empty";
+    for (bool blits : {true, false}) {
+        SCOPED_TRACE(blits ? "rotated blits" : "triangles");
+        Desk d;
+        d.rt->renderer().setSoftwareBlits(blits);
+        d.show([](mt::Node* layer) {
+            // An empty parent at the centre turned 90 degrees clockwise; its child sits 200 points
+            // to its right, so it lands 200 points below, and turns a further 90 degrees: red (the
+            // picture's left) ends up on the right.
+            auto parent = mt::Node::create();
+            parent->setPosition(675, 384);
+            parent->setRotation(90);
+            layer->addChild(parent);
+            auto strip = mt::Sprite::create("quad.png", mt::Rect(0, 0, 20, 10));  // red | green
+            strip->setScale(5);                                                   // 100 x 50
+            strip->setPosition(200, 0);
+            strip->setRotation(90);
+            parent->addChild(strip);
+        });
+        EXPECT_TRUE(near(d.at({675 + 30, 184}), kRed)) << str(d.at({705, 184}));
+        EXPECT_TRUE(near(d.at({675 - 30, 184}), kGreen)) << str(d.at({645, 184}));
+        EXPECT_TRUE(near(d.at({675, 384}), kBlack));
+        EXPECT_TRUE(near(d.at({875, 384}), kBlack)) << "the unturned place stays empty";
+    }
+}
+
+TEST(DesktopDraw, TurnedChildOfAStretchedParentIsSkewed) {
+    for (bool blits : {true, false}) {
+        SCOPED_TRACE(blits ? "rotated blits" : "triangles");
+        Desk d;
+        d.rt->renderer().setSoftwareBlits(blits);
+        d.show([](mt::Node* layer) {
+            // A square turned 45 degrees inside a parent stretched 3 : 1 is a flat rhombus.
+            auto parent = mt::Node::create();
+            parent->setPosition(675, 384);
+            parent->setScale(3, 1);
+            layer->addChild(parent);
+            auto s = solid("red", {100, 100});
+            s->setRotation(45);
+            parent->addChild(s);
+        });
+        EXPECT_TRUE(near(d.at({675 + 180, 384}), kRed)) << "wide along x";
+        EXPECT_TRUE(near(d.at({675, 384 + 60}), kRed));
+        EXPECT_TRUE(near(d.at({675, 384 + 80}), kBlack)) << "flat along y";
+        EXPECT_TRUE(near(d.at({675 + 150, 384 + 40}), kBlack)) << "not a rotated rectangle";
+    }
 }
 
 TEST(DesktopDraw, PictureRectanglesFlipsAndMirroringScales) {
@@ -75,24 +101,28 @@ TEST(DesktopDraw, PictureRectanglesFlipsAndMirroringScales) {
         {"negative y scale", {}, false, false, 1, -1, kBlue, kGreen},
         {"non-uniform scale", {}, false, false, 2, 0.5f, kRed, kWhite},
     };
-    for (const Case& c : cases) {
-        Desk d;
-        d.show([&](mt::Node* layer) {
-            auto s = c.rect.empty() ? mt::Sprite::create("quad.png")
-                                    : mt::Sprite::create("quad.png", c.rect);
-            s->setFlippedX(c.flipX);
-            s->setFlippedY(c.flipY);
-            // 200 x 200 points before the case's own scale.
-            float k = 200.0f / s->getContentSize().width;
-            s->setScale(k * c.sx, k * c.sy);
-            s->setPosition(675, 384);
-            layer->addChild(s);
-        });
-        float hw = 100 * std::abs(c.sx), hh = 100 * std::abs(c.sy);
-        Vec2 tl{675 - hw * 0.6f, 384 + hh * 0.6f}, br{675 + hw * 0.6f, 384 - hh * 0.6f};
-        EXPECT_TRUE(near(d.at(tl), c.topLeft)) << c.what << ": top-left " << str(d.at(tl));
-        EXPECT_TRUE(near(d.at(br), c.bottomRight)) << c.what << ": bottom-right " << str(d.at(br));
-    }
+    for (bool blits : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(blits ? "rotated blits" : "triangles");
+            Desk d;
+            d.rt->renderer().setSoftwareBlits(blits);
+            d.show([&](mt::Node* layer) {
+                auto s = c.rect.empty() ? mt::Sprite::create("quad.png")
+                                        : mt::Sprite::create("quad.png", c.rect);
+                s->setFlippedX(c.flipX);
+                s->setFlippedY(c.flipY);
+                // 200 x 200 points before the case's own scale.
+                float k = 200.0f / s->getContentSize().width;
+                s->setScale(k * c.sx, k * c.sy);
+                s->setPosition(675, 384);
+                layer->addChild(s);
+            });
+            float hw = 100 * std::abs(c.sx), hh = 100 * std::abs(c.sy);
+            Vec2 tl{675 - hw * 0.6f, 384 + hh * 0.6f}, br{675 + hw * 0.6f, 384 - hh * 0.6f};
+            EXPECT_TRUE(near(d.at(tl), c.topLeft)) << c.what << ": top-left " << str(d.at(tl));
+            EXPECT_TRUE(near(d.at(br), c.bottomRight))
+                << c.what << ": bottom-right " << str(d.at(br));
+        }
 }
 
 TEST(DesktopDraw, OpacityCascadesAndHiddenParentsHideTheirChildren) {
@@ -163,6 +193,17 @@ TEST(DesktopDraw, ExactFitStretchesEachAxisOnItsOwn) {
     EXPECT_TRUE(near(px(518, 390), kBlack));
     EXPECT_TRUE(near(px(505, 378), kBlack));
     EXPECT_EQ(d.director().getFrameSize(), mt::Size(1024, 768));
+
+    // A canvas-sized picture shrunk a little on one axis (the intro video's case).
+    writePng(d.dir / "big.png", 1350, 768, [](int x, int) { return x < 675 ? kBlue : kGreen; });
+    d.show([](mt::Node* layer) {
+        auto s = mt::Sprite::create("big.png");
+        s->setAnchorPoint({0, 0});
+        layer->addChild(s);
+    });
+    d.invalidate();
+    EXPECT_TRUE(near(d.at({300, 384}), kBlue));
+    EXPECT_TRUE(near(d.at({1000, 384}), kGreen));
 }
 
 TEST(DesktopDraw, TransitionsDrawBothScenes) {
@@ -202,6 +243,7 @@ TEST(DesktopDraw, TransitionsDrawBothScenes) {
 
 TEST(DesktopDraw, PicturesAreSharedAndQuadsOfOneTextureBatch) {
     Desk d;
+    d.rt->renderer().setSoftwareBlits(false);
     d.show([](mt::Node* layer) {
         for (int i = 0; i < 50; ++i) {
             auto s = mt::Sprite::create("red.png");
@@ -216,6 +258,7 @@ TEST(DesktopDraw, PicturesAreSharedAndQuadsOfOneTextureBatch) {
     EXPECT_EQ(d.rt->renderer().lastStats().batches, 1);
 
     Desk alt;
+    alt.rt->renderer().setSoftwareBlits(false);
     alt.show([](mt::Node* layer) {
         for (int i = 0; i < 10; ++i) {
             auto s = mt::Sprite::create(i % 2 ? "red.png" : "blue.png");

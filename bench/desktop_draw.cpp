@@ -1,0 +1,125 @@
+// Frames per second drawing N textured, rotated, semi-transparent sprites through the engine's
+// renderer against a plain SDL loop drawing the same quads with SDL_RenderCopyExF, in the same run.
+// Runs offscreen with the software renderer unless SDL is told otherwise.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "desktop/DesktopRuntime.h"
+#include "desktop/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Sprite.h"
+
+namespace {
+
+struct Quad {
+    float x, y, angle;
+};
+
+std::string makePicture(const std::string& dir) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 240, 120, 40, 255));
+    SDL_Rect inner{8, 8, 16, 16};
+    SDL_FillRect(s, &inner, SDL_MapRGBA(s->format, 40, 120, 240, 255));
+    std::string file = dir + "/sprite.png";
+    IMG_SavePNG(s, file.c_str());
+    SDL_FreeSurface(s);
+    return file;
+}
+
+void DesktopDraw(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    char tmpl[] = "/tmp/mt-bench-XXXXXX";
+    std::string dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+    const int n = static_cast<int>(state.range(0));
+
+    mt::desktop::Options o;
+    o.assets = dir;
+    o.store = dir + "/store.json";
+    o.windowW = 1350;
+    o.windowH = 768;
+    o.fixedStep = true;
+    o.seed = 1;
+    mt::desktop::DesktopRuntime rt(o);
+    if (!rt.ok()) {
+        state.SkipWithError(rt.error().c_str());
+        return;
+    }
+    rt.setPaced(false);
+    rt.engine().log().setSink([](const std::string&) {});
+    makePicture(dir);
+
+    std::vector<Quad> quads;
+    for (int i = 0; i < n; ++i)
+        quads.push_back({static_cast<float>((i * 37) % 1350), static_cast<float>((i * 53) % 768),
+                         static_cast<float>((i * 13) % 360)});
+    auto scene = mt::Scene::create();
+    auto layer = mt::Layer::create();
+    scene->addChild(layer);
+    for (const Quad& q : quads) {
+        auto s = mt::Sprite::create("sprite.png");
+        s->setPosition(q.x, q.y);
+        s->setRotation(q.angle);
+        s->setOpacity(128);
+        layer->addChild(s);
+    }
+    mt::Director& d = rt.engine().director();
+    d.runWithScene(scene);
+    d.frame(1.0f / 60);
+
+    SDL_Renderer* r = rt.renderer().sdl();
+    SDL_Texture* tex = IMG_LoadTexture(r, (dir + "/sprite.png").c_str());
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(tex, 128);
+    auto plainFrame = [&] {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        for (const Quad& q : quads) {
+            SDL_FRect dst{q.x - 16, 768 - q.y - 16, 32, 32};
+            SDL_RenderCopyExF(r, tex, nullptr, &dst, q.angle, nullptr, SDL_FLIP_NONE);
+        }
+        SDL_RenderPresent(r);
+    };
+
+    using Clock = std::chrono::steady_clock;
+    double engineS = 0, plainS = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        rt.renderer().drawFrame(d);
+        SDL_RenderPresent(r);
+        auto t1 = Clock::now();
+        plainFrame();
+        auto t2 = Clock::now();
+        engineS += std::chrono::duration<double>(t1 - t0).count();
+        plainS += std::chrono::duration<double>(t2 - t1).count();
+    }
+    double frames = static_cast<double>(state.iterations());
+    double engineFps = engineS > 0 ? frames / engineS : 0,
+           plainFps = plainS > 0 ? frames / plainS : 0;
+    state.counters["engine_fps"] = engineFps;
+    state.counters["sdl_fps"] = plainFps;
+    state.counters["ratio"] = plainFps > 0 ? engineFps / plainFps : 0;
+    std::printf(
+        "N=%d: engine %.1f fps, plain SDL %.1f fps, engine/plain %.2f (%s renderer)\n", n,
+        engineFps, plainFps, plainFps > 0 ? engineFps / plainFps : 0,
+        SDL_GetHint(SDL_HINT_RENDER_DRIVER) ? SDL_GetHint(SDL_HINT_RENDER_DRIVER) : "default");
+    SDL_DestroyTexture(tex);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+
+BENCHMARK(DesktopDraw)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
