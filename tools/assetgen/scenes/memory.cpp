@@ -12,7 +12,7 @@ constexpr int kW = 1350, kH = 768;
 // A star hanging on a cord from the top edge of the picture. The game anchors it at its top centre
 // and puts its halo at 20 % of the height from the bottom, so the star's centre sits there.
 Image hangingStar(Color inner, Color outer, Color edge) {
-    const int w = 340, h = 700;
+    const int w = 340, h = 980;  // a long cord keeps the raised stars clear of the valance
     Image img(w, h);
     const float cx = w * 0.5f, cy = h * 0.8f;
     img.line(cx, 0, cx, cy - 120, 8, rgb(0x8E6B3E));
