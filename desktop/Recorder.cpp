@@ -28,6 +28,8 @@ std::string avError(int code) {
 // Unencoded sound kept at most this long when the encoder falls behind.
 constexpr double kMaxAudioBacklog = 10.0;
 constexpr size_t kMaxQueuedFrames = 8;
+// Accurate rounding keeps the converter's fast path from skipping the ends of odd-sized rows.
+constexpr int kSwsFlags = SWS_BILINEAR | SWS_ACCURATE_RND;
 }  // namespace
 
 Recorder::Recorder(Log& log) : log_(log) {}
@@ -77,7 +79,7 @@ bool Recorder::openVideo(int width, int height) {
     srcW_ = width;
     srcH_ = height;
     sws_ = sws_getContext(venc_->width, venc_->height, AV_PIX_FMT_RGBA, venc_->width, venc_->height,
-                          AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                          AV_PIX_FMT_YUV420P, kSwsFlags, nullptr, nullptr, nullptr);
     return sws_ != nullptr;
 }
 
@@ -229,7 +231,7 @@ bool Recorder::encodeFrame(const Frame& f) {
     bool same = f.w == srcW_ && f.h == srcH_;
     int inW = same ? venc_->width : f.w, inH = same ? venc_->height : f.h;
     sws_ = sws_getCachedContext(sws_, inW, inH, AV_PIX_FMT_RGBA, venc_->width, venc_->height,
-                                AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                AV_PIX_FMT_YUV420P, kSwsFlags, nullptr, nullptr, nullptr);
     if (!sws_) return false;
     const uint8_t* src[4] = {f.rgba.data(), nullptr, nullptr, nullptr};
     int srcStride[4] = {f.w * 4, 0, 0, 0};

@@ -95,6 +95,8 @@ void Renderer::quad(SDL_Texture* tex, const Vec2 corners[4], const float uv[4], 
     SDL_FPoint px[4];
     for (int i = 0; i < 4; ++i) px[i] = {corners[i].x * sx_, (design_.height - corners[i].y) * sy_};
     ++stats_.quads;
+    if (capture_)
+        capture_->push_back({tex, {px[0], px[1], px[2], px[3]}, {uv[0], uv[1], uv[2], uv[3]}, c});
     if (blits_ && blit(tex, px, uv, c)) return;
     if (tex != batchTex_ || verts_.size() > 60000) flush();
     batchTex_ = tex;

@@ -24,6 +24,14 @@ namespace mt::desktop {
 
 class VideoDecoder;
 
+// A quad as drawn, corners bl, br, tr, tl in window pixels; benchmarks redraw frames from these.
+struct DrawnQuad {
+    SDL_Texture* tex;
+    SDL_FPoint px[4];
+    float uv[4];
+    SDL_Color color;
+};
+
 struct DrawStats {
     int quads = 0;
     int batches = 0;  // SDL_RenderGeometry calls
@@ -52,6 +60,8 @@ class Renderer {
     size_t textureCount() const { return textures_.size(); }
     const DrawStats& lastStats() const { return last_; }
     SDL_Renderer* sdl() const { return r_; }
+    // Every quad drawn from now on is appended to `out` (null stops).
+    void captureQuads(std::vector<DrawnQuad>* out) { capture_ = out; }
     // Design size the output is stretched from.
     void setDesignSize(Size s) { design_ = s; }
     // Draw rectangles as rotated blits instead of triangles. On by default with SDL's software
@@ -79,6 +89,7 @@ class Renderer {
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
     DrawStats stats_, last_;
+    std::vector<DrawnQuad>* capture_ = nullptr;
     struct Video {
         std::unique_ptr<VideoDecoder> decoder;
         std::string file;

@@ -12,6 +12,9 @@ extern "C" {
 namespace mt::desktop {
 
 namespace {
+// Without accurate rounding the fast converter leaves the last columns of rows whose width is not
+// a multiple of 8 unwritten.
+constexpr int kSwsFlags = SWS_BILINEAR | SWS_ACCURATE_RND;
 std::string avError(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, buf, sizeof buf);
@@ -103,7 +106,7 @@ void VideoDecoder::upload() {
     if (SDL_LockTexture(tex_, nullptr, &pixels, &pitch) != 0) return;
     sws_ = sws_getCachedContext(sws_, show_->width, show_->height,
                                 static_cast<AVPixelFormat>(show_->format), w_, h_, AV_PIX_FMT_RGBA,
-                                SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                kSwsFlags, nullptr, nullptr, nullptr);
     if (sws_) {
         uint8_t* dst[4] = {static_cast<uint8_t*>(pixels), nullptr, nullptr, nullptr};
         int dstStride[4] = {pitch, 0, 0, 0};

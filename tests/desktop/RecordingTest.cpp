@@ -76,7 +76,7 @@ TEST(DesktopRecording, ScriptedRunRecordsFramesAndSoundIntoAnMp4ThatPlaysBack) {
     std::string file;
     {
         // Paced like a real window: the sound arrives in real time.
-        Desk d(640, 360, true);
+        Desk d(654, 368, true);  // rows not a multiple of 8 wide
         mt::desktop::state().recordingFolder = videos / "melodytrain";
         writeWav(d.dir / "tone.wav", 4.0);
         auto& b = d.engine().bridge();
@@ -115,8 +115,8 @@ TEST(DesktopRecording, ScriptedRunRecordsFramesAndSoundIntoAnMp4ThatPlaysBack) {
     EXPECT_FALSE(fs::exists(file + ".part"));
 
     Decoded got = decodeAll(file);
-    EXPECT_EQ(got.width, 640);
-    EXPECT_EQ(got.height, 360);
+    EXPECT_EQ(got.width, 654);
+    EXPECT_EQ(got.height, 368);
     // About 2.5 s at 30 frames a second (longer on a slow machine), the sound as long.
     EXPECT_GE(got.videoFrames, 30);
     EXPECT_GE(got.audioSamples, 44100);
@@ -142,6 +142,8 @@ TEST(DesktopRecording, ScriptedRunRecordsFramesAndSoundIntoAnMp4ThatPlaysBack) {
     Rgb early = v.at({675, 384});
     EXPECT_GT(early.r, 180) << str(early);
     EXPECT_LT(early.b, 80) << str(early);
+    Rgb edge = v.at({1348, 384});
+    EXPECT_GT(edge.r, 180) << "the last columns are filled too: " << str(edge);
     v.rt->runFrames(60 * 5);  // well past the end
     v.invalidate();
     Rgb last = v.at({675, 384});
