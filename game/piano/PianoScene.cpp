@@ -195,6 +195,7 @@ bool PianoScene::init() {
     }
 
     piano::verifyFirstGameNotes = true;
+    watching = piano::btSeeReplayTapped;
     if (piano::btSeeReplayTapped) {
         piano::clearOneTime = true;
         piano::verifyFirstGameNotes = false;
@@ -604,7 +605,10 @@ void PianoScene::addFlash(const std::string& keyName, float delay) {
 void PianoScene::startPlayStars(float) {
     unschedule("startPlayStars");
     const float* data = charts.chartData + chart;
-    if (!piano::btSeeReplayTapped && piano) {
+    // A short performance can be replayed to its end before the first star is due; the scene
+    // still shows no stars then.
+    const bool noStars = piano::btSeeReplayTapped || watching;
+    if (!noStars && piano) {
         const int n = static_cast<int>(data[chartIndex]);
         Node* key = nullptr;
         int starTag = kTagWhiteStar;
@@ -634,7 +638,7 @@ void PianoScene::startPlayStars(float) {
     }
     chartIndex += 2;
     if (chartIndex < chartLength) {
-        if (piano::btSeeReplayTapped) return;
+        if (noStars) return;
         // Each star is due at its chart time; the lateness of this run (timers fire on frames)
         // is taken off the next interval so that the stars keep pace with the music.
         const float gap = data[chartIndex + 1] - data[chartIndex - 1];
@@ -644,8 +648,7 @@ void PianoScene::startPlayStars(float) {
         schedule("startPlayStars", interval, [this](float dt) { startPlayStars(dt); });
     } else {
         scheduleOnce("replayStars", 3.0f, [this](float dt) { replayStars(dt); });
-        if (!piano::btSeeReplayTapped)
-            scheduleOnce("playReplay", 2.3f, [this](float dt) { playReplay(dt); });
+        if (!noStars) scheduleOnce("playReplay", 2.3f, [this](float dt) { playReplay(dt); });
     }
 }
 

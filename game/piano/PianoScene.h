@@ -129,5 +129,6 @@ class PianoScene : public mt::Layer {
     mt::Node* okayBoy = nullptr;
     mt::RefPtr<mt::Timeline> okayBoyTimeline;
     bool keysLocked = false;
+    bool watching = false;  // entered with watch-your-performance
     int currentSong = 0;
 };

@@ -362,6 +362,21 @@ TEST_F(Song, WaysOutOfTheScene) {
     EXPECT_EQ(s[0].value("transition", ""), "none");
 }
 
+TEST_F(Song, AShortPerformanceWatchedToItsEndBeforeTheFirstStarShowsNoStars) {
+    chooseSong(0);  // the first star is due 3.6 s after the song starts
+    rt.advance(0.5);
+    tapKey("si");
+    waitForTheEnd();
+    ASSERT_TRUE(rt.tapNode("gameplayButton"));
+    rt.runFrames(2);
+    ASSERT_TRUE(runUntil([&] { return !piano::x; }, 4));  // replayed and ended
+    rt.advance(40);
+    EXPECT_TRUE(stars().empty());
+    EXPECT_EQ(piano::numeroDeEstrelasPontosGame1, 1);
+    EXPECT_FALSE(piano::x);
+    EXPECT_EQ(plays("SimonGame/Sound/Applause.mp3").size(), 2u);  // recording and watching
+}
+
 TEST_F(Song, AWatchSceneLeftEarlyDoesNotSilenceTheNextScenesStars) {
     rt.engine().director().replaceScene(PianoScene::scene(true, true, 2, {0.5f}, {key("do")}));
     rt.runFrames(10);
