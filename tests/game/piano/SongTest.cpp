@@ -280,6 +280,7 @@ TEST_F(Song, WatchingReplaysEachRecordedKeyOnceOnTheFirstTickPastItsTime) {
         EXPECT_NE(flash("do"), nullptr);
         waitForTheEnd();
         EXPECT_EQ(piano::numeroDeEstrelasPontosGame1, starsGiven);
+        EXPECT_NEAR(rt.find("gameplayButton")->getPositionY(), landedY(), 0.5);
         EXPECT_EQ(l->getReplayIndex(), 5);
         EXPECT_EQ(plays("Effect/placas.ogg").size(), 0u);
         // Key touches do nothing while watching.
@@ -386,6 +387,30 @@ TEST_F(Song, AWatchSceneLeftEarlyDoesNotSilenceTheNextScenesStars) {
     chooseSong(2);
     EXPECT_TRUE(runUntil([&] { return !stars().empty(); }, 3));
     EXPECT_EQ(plays("Effect/placas.ogg").size(), 1u);
+}
+
+TEST(PianoNarrowScreen, PlatesAreSquashedAndStopHigherOnSmallFrames) {
+    piano::resetState();
+    mt::HeadlessOptions o;
+    o.assets = MT_ASSET_DIR;
+    o.frameSize = {1000, 750};  // 4:3 and narrower than 1024 pixels
+    mt::HeadlessRuntime rt(o);
+    rt.engine().director().runWithScene(PianoScene::scene());
+    rt.runFrames(2);
+    for (const char* name : {"woodenPlate", "continuePlate", "muitoBomPlate", "gameplayButton"}) {
+        mt::Node* n = rt.find(name);
+        ASSERT_NE(n, nullptr) << name;
+        EXPECT_FLOAT_EQ(n->getScaleY(), 0.4f) << name;
+        EXPECT_FLOAT_EQ(n->getScaleX(), 1350 * 0.0004f) << name;
+    }
+    mt::Scene* s = rt.engine().director().getRunningScene();
+    auto* l = dynamic_cast<PianoScene*>(s->getChildren()[0].get());
+    ASSERT_NE(l, nullptr);
+    l->animateVictory(0);
+    rt.advance(4.0);
+    const float hw = rt.find("woodenPlate")->getContentSize().height;
+    EXPECT_NEAR(rt.find("continuePlate")->getPositionY(), 768 + hw / 7, 0.5);
+    piano::resetState();
 }
 
 }  // namespace
