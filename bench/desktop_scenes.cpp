@@ -1,0 +1,340 @@
+// Each scene in its busy state drawn by the desktop runtime (offscreen window, software renderer)
+// against a plain SDL loop drawing the same quads with the same textures, in the same run; then
+// the memory: peak resident memory per scene, and after round trips through all scenes.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "desktop/DesktopRuntime.h"
+#include "desktop/Renderer.h"
+#include "engine/input/TouchDispatcher.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Sprite.h"
+#include "engine/services/Log.h"
+#include "game/app/AppState.h"
+#include "game/band/RecordScene.h"
+#include "game/chooser/ChooserState.h"
+#include "game/chooser/SequenceMemory.h"
+#include "game/info/InfoScene.h"
+#include "game/info/InfoState.h"
+#include "game/lesson/LearnScene.h"
+#include "game/memory/MemoryState.h"
+#include "game/memory/SimonGame.h"
+#include "game/menu/MenuScene.h"
+#include "game/piano/PianoScene.h"
+#include "game/piano/PianoState.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using mt::desktop::DrawnQuad;
+
+void resetAll() {
+    app::resetAppState();
+    chooser::resetChooserState();
+    info::resetInfoState();
+    memory::resetMemoryState();
+    piano::resetState();
+}
+
+struct Runtime {
+    std::string dir;
+    std::unique_ptr<mt::desktop::DesktopRuntime> rt;
+
+    Runtime() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_RENDER_DRIVER", "software", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        char tmpl[] = "/tmp/mt-bench-XXXXXX";
+        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
+        mt::desktop::Options o;
+        o.assets = MT_ASSET_DIR;
+        o.store = dir + "/store.json";
+        o.windowW = 1350;
+        o.windowH = 768;
+        o.fixedStep = true;
+        o.seed = 1;
+        rt = std::make_unique<mt::desktop::DesktopRuntime>(o);
+        rt->setPaced(false);
+        rt->engine().log().setSink([](const std::string&) {});
+        rt->engine().director().setAnimationInterval(1.0 / 60);
+    }
+    ~Runtime() {
+        rt.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    mt::Director& d() { return rt->engine().director(); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) d().frame(1.0f / 60);
+    }
+    void advance(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
+    mt::Node* find(const std::string& name) {
+        mt::Scene* s = d().getRunningScene();
+        if (!s) return nullptr;
+        if (name[0] == '#') return s->findByTag(std::stoi(name.substr(1)));
+        return s->findByName(name);
+    }
+    void touch(mt::TouchPhase ph, int id, mt::Vec2 p) {
+        rt->engine().touches().queue(ph, id, p);
+        frames(1);
+    }
+    void tap(mt::Vec2 p) {
+        touch(mt::TouchPhase::Began, 1, p);
+        touch(mt::TouchPhase::Ended, 1, p);
+    }
+    void tapNode(const std::string& name) {
+        if (mt::Node* n = find(name)) tap(n->getWorldBox().center());
+    }
+};
+
+struct SceneCase {
+    const char* name;
+    std::function<mt::RefPtr<mt::Scene>()> make;
+    std::function<void(Runtime&)> busy;  // from the scene's first frame to its busy state
+};
+
+std::vector<SceneCase> scenes() {
+    return {
+        {"menu", [] { return MenuScene::scene(); }, [](Runtime& r) { r.advance(3.0); }},
+        {"piano", [] { return PianoScene::scene(); },
+         [](Runtime& r) {
+             r.advance(1.7);
+             r.tapNode("songButton3");
+             r.advance(5.0);
+         }},
+        {"memory", [] { return SimonGame::createScene(1, 1); }, [](Runtime& r) { r.advance(2.2); }},
+        {"band", [] { return RecordScene::scene(); },
+         [](Runtime& r) {
+             r.advance(6.0);
+             for (int i = 0; i < 2; ++i) r.tapNode("#156");  // keyboard, drum, guitar
+             r.frames(2);
+             if (mt::Node* g = r.find("#1002")) {
+                 r.touch(mt::TouchPhase::Began, 2, g->convertToWorldSpace({1000, 60}));
+                 r.touch(mt::TouchPhase::Moved, 2, g->convertToWorldSpace({1000, 132}));
+             }
+         }},
+        {"chooser", [] { return SequenceMemory::createScene(); },
+         [](Runtime& r) {
+             r.frames(1);
+             r.tap({337.5f, 384});
+             r.advance(2.0);
+         }},
+        {"lesson", [] { return LearnScene::scene(); }, [](Runtime& r) { r.advance(3.0); }},
+        {"info", [] { return InfoScene::scene(); }, [](Runtime& r) { r.advance(3.0); }},
+    };
+}
+
+// What a plain SDL program would issue for a quad, worked out before the timed loop.
+struct PlainQuad {
+    SDL_Texture* tex;
+    bool blit;
+    SDL_Rect src;
+    SDL_FRect dst;
+    double angle;
+    SDL_RendererFlip flip;
+    SDL_Color c;
+    SDL_Vertex v[4];
+};
+
+PlainQuad plainOf(const DrawnQuad& q) {
+    PlainQuad p{};
+    p.tex = q.tex;
+    p.c = q.color;
+    const float us[4] = {q.uv[0], q.uv[2], q.uv[2], q.uv[0]};
+    const float vs[4] = {q.uv[1], q.uv[1], q.uv[3], q.uv[3]};
+    for (int i = 0; i < 4; ++i) p.v[i] = {q.px[i], q.color, {us[i], vs[i]}};
+    float ex = q.px[1].x - q.px[0].x, ey = q.px[1].y - q.px[0].y;
+    float ux = q.px[3].x - q.px[0].x, uy = q.px[3].y - q.px[0].y;
+    float w = std::sqrt(ex * ex + ey * ey), h = std::sqrt(ux * ux + uy * uy);
+    if (w < 1e-4f || h < 1e-4f || std::fabs(ex * ux + ey * uy) > 1e-3f * w * h) return p;
+    p.blit = true;
+    int flip = SDL_FLIP_NONE;
+    if (ex * uy - ey * ux > 0) flip ^= SDL_FLIP_VERTICAL;
+    p.angle = std::atan2(ey, ex) * 180.0 / 3.14159265358979323846;
+    float cx = (q.px[0].x + q.px[2].x) * 0.5f, cy = (q.px[0].y + q.px[2].y) * 0.5f;
+    p.dst = {cx - w * 0.5f, cy - h * 0.5f, w, h};
+    if (q.tex) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(q.tex, nullptr, nullptr, &tw, &th);
+        float u0 = q.uv[0], u1 = q.uv[2], vb = q.uv[1], vt = q.uv[3];
+        if (u0 > u1) std::swap(u0, u1), flip ^= SDL_FLIP_HORIZONTAL;
+        if (vt > vb) std::swap(vt, vb), flip ^= SDL_FLIP_VERTICAL;
+        p.src = {static_cast<int>(std::lround(u0 * tw)), static_cast<int>(std::lround(vt * th)),
+                 static_cast<int>(std::lround((u1 - u0) * tw)),
+                 static_cast<int>(std::lround((vb - vt) * th))};
+    }
+    p.flip = static_cast<SDL_RendererFlip>(flip);
+    return p;
+}
+
+void drawPlain(SDL_Renderer* r, const std::vector<PlainQuad>& qs) {
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const PlainQuad& q : qs) {
+        if (q.blit && !q.tex) {
+            SDL_SetRenderDrawColor(r, q.c.r, q.c.g, q.c.b, q.c.a);
+            SDL_RenderFillRectF(r, &q.dst);
+        } else if (q.blit) {
+            SDL_SetTextureColorMod(q.tex, q.c.r, q.c.g, q.c.b);
+            SDL_SetTextureAlphaMod(q.tex, q.c.a);
+            SDL_RenderCopyExF(r, q.tex, &q.src, &q.dst, q.angle, nullptr, q.flip);
+        } else {
+            SDL_RenderGeometry(r, q.tex, q.v, 4, idx, 6);
+        }
+    }
+    SDL_RenderPresent(r);
+}
+
+void SceneDraw(benchmark::State& state, const SceneCase& c) {
+    resetAll();
+    Runtime r;
+    if (!r.rt->ok()) {
+        state.SkipWithError(r.rt->error().c_str());
+        return;
+    }
+    r.d().runWithScene(c.make());
+    r.frames(1);
+    c.busy(r);
+    mt::desktop::Renderer& ren = r.rt->renderer();
+    SDL_Renderer* sdl = ren.sdl();
+    ren.drawFrame(r.d());  // pictures loaded
+    SDL_RenderPresent(sdl);
+    std::vector<DrawnQuad> drawn;
+    ren.captureQuads(&drawn);
+    ren.drawFrame(r.d());
+    SDL_RenderPresent(sdl);
+    ren.captureQuads(nullptr);
+    std::vector<PlainQuad> plain;
+    for (const DrawnQuad& q : drawn) plain.push_back(plainOf(q));
+
+    double engineS = 0, plainS = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        ren.drawFrame(r.d());
+        SDL_RenderPresent(sdl);
+        auto t1 = Clock::now();
+        drawPlain(sdl, plain);
+        auto t2 = Clock::now();
+        engineS += std::chrono::duration<double>(t1 - t0).count();
+        plainS += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    double n = static_cast<double>(state.iterations());
+    state.counters["quads"] = static_cast<double>(drawn.size());
+    state.counters["engine_ms"] = engineS / n * 1e3;
+    state.counters["plain_ms"] = plainS / n * 1e3;
+    state.counters["ratio"] = plainS > 0 ? engineS / plainS : 0;
+    std::printf("%-8s %4zu quads: engine %.2f ms, plain SDL %.2f ms, engine/plain %.3f\n", c.name,
+                drawn.size(), engineS / n * 1e3, plainS / n * 1e3,
+                plainS > 0 ? engineS / plainS : 0);
+}
+
+long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t len = std::char_traits<char>::length(field);
+    while (std::getline(in, line))
+        if (line.compare(0, len, field) == 0) return std::atol(line.c_str() + len + 1);
+    return -1;
+}
+
+// Resets the peak so that VmHWM tells the peak from now on.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Peak memory per scene (each visited from a blank scene, drawn for a second of its busy state),
+// then round trips through all scenes; the textures made must be the distinct pictures drawn.
+void Memory(benchmark::State& state) {
+    const std::vector<SceneCase> all = scenes();
+    int rounds = 100;
+    if (const char* e = std::getenv("MT_BENCH_ROUNDS")) rounds = std::max(1, std::atoi(e));
+    for (auto _ : state) {
+        resetAll();
+        Runtime r;
+        if (!r.rt->ok()) {
+            state.SkipWithError(r.rt->error().c_str());
+            return;
+        }
+        mt::desktop::Renderer& ren = r.rt->renderer();
+        auto draw = [&] {
+            ren.drawFrame(r.d());
+            SDL_RenderPresent(ren.sdl());
+        };
+        r.d().runWithScene(mt::Scene::create());
+        r.frames(1);
+        draw();
+        const long base = statusKb("VmRSS:");
+        std::printf("memory: %ld kB resident with the runtime up and a blank scene\n", base);
+        for (const SceneCase& c : all) {
+            resetPeak();
+            resetAll();
+            r.d().replaceScene(c.make());
+            r.frames(1);
+            c.busy(r);
+            draw();
+            std::printf("memory: %-8s peak %6ld kB (%+ld kB), %zu textures so far\n", c.name,
+                        statusKb("VmHWM:"), statusKb("VmHWM:") - base, ren.textureCount());
+            r.d().replaceScene(mt::Scene::create());
+            r.frames(1);
+        }
+        std::vector<DrawnQuad> drawn;
+        const long afterOne = statusKb("VmRSS:");
+        const size_t texturesAfterOne = ren.textureCount();
+        resetPeak();
+        for (int k = 0; k < rounds; ++k)
+            for (const SceneCase& c : all) {
+                resetAll();
+                r.d().replaceScene(c.make());
+                r.frames(2);
+                if (k == 0) ren.captureQuads(&drawn);
+                draw();
+                ren.captureQuads(nullptr);
+            }
+        r.d().replaceScene(mt::Scene::create());
+        r.frames(1);
+        draw();
+        std::set<SDL_Texture*> distinct;
+        for (const DrawnQuad& q : drawn)
+            if (q.tex) distinct.insert(q.tex);
+        const long after = statusKb("VmRSS:");
+        std::printf(
+            "memory: after one visit each %ld kB; after %d round trips %ld kB resident (%+ld kB), "
+            "peak %ld kB; %zu textures (%zu after the first visits), %zu distinct drawn in one "
+            "trip\n",
+            afterOne, rounds, after, after - afterOne, statusKb("VmHWM:"), ren.textureCount(),
+            texturesAfterOne, distinct.size());
+        state.counters["rss_kb"] = static_cast<double>(after);
+        state.counters["growth_kb"] = static_cast<double>(after - afterOne);
+        state.counters["textures"] = static_cast<double>(ren.textureCount());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    static const std::vector<SceneCase> all = scenes();
+    for (const SceneCase& c : all)
+        benchmark::RegisterBenchmark((std::string("SceneDraw/") + c.name).c_str(),
+                                     [&c](benchmark::State& s) { SceneDraw(s, c); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Memory", Memory)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
