@@ -9,7 +9,7 @@
 
 namespace {
 
-class CatalogueTest : public ::testing::Test {
+class MemoryCatalogueTest : public ::testing::Test {
   protected:
     void SetUp() override {
         memory::resetMemoryState();
@@ -19,7 +19,7 @@ class CatalogueTest : public ::testing::Test {
     MusicList list;
 };
 
-TEST_F(CatalogueTest, EverySongHasItsNotesPhrasesAndKeyNames) {
+TEST_F(MemoryCatalogueTest, EverySongHasItsNotesPhrasesAndKeyNames) {
     const struct {
         int song, notes, phrases;
     } songs[] = {{1, 15, 4}, {2, 30, 6}, {3, 32, 8}, {4, 34, 8}, {5, 67, 12}, {6, 70, 12}};
@@ -46,7 +46,7 @@ TEST_F(CatalogueTest, EverySongHasItsNotesPhrasesAndKeyNames) {
     }
 }
 
-TEST_F(CatalogueTest, InstrumentsShareStarsButNotDurationsExceptSong6) {
+TEST_F(MemoryCatalogueTest, InstrumentsShareStarsButNotDurationsExceptSong6) {
     auto s3 = list.getMusica(3, 1), w3 = list.getMusica(3, 2);
     EXPECT_EQ(s3[0].getStar(), 1);
     EXPECT_FLOAT_EQ(s3[0].getTime(), 0.696f);
@@ -66,7 +66,7 @@ TEST_F(CatalogueTest, InstrumentsShareStarsButNotDurationsExceptSong6) {
     EXPECT_FLOAT_EQ(list.getMusica(5, 2)[44].getTime(), 3.024f);
 }
 
-TEST_F(CatalogueTest, UnknownSongOrInstrumentGivesNothing) {
+TEST_F(MemoryCatalogueTest, UnknownSongOrInstrumentGivesNothing) {
     for (auto [song, instrument] : {std::pair{0, 1}, {7, 1}, {1, 0}, {1, 3}, {-1, 2}}) {
         EXPECT_TRUE(list.getMusica(song, instrument).empty());
         EXPECT_EQ(memory::noteFile(song, instrument, 1), "");
@@ -76,7 +76,7 @@ TEST_F(CatalogueTest, UnknownSongOrInstrumentGivesNothing) {
     EXPECT_EQ(memory::noteFile(1, 1, 16), "");
 }
 
-TEST_F(CatalogueTest, NoteFilesFollowTheRuleAndAreAllInThePack) {
+TEST_F(MemoryCatalogueTest, NoteFilesFollowTheRuleAndAreAllInThePack) {
     EXPECT_EQ(memory::noteFile(5, 2, 67), "SimonGame/Musicas/NestaRua/Sopro/mp3/Nota67.mp3");
     EXPECT_EQ(memory::noteFile(1, 1, 1),
               "SimonGame/Musicas/QuantosDiasTemOmes/Cordas/mp3/Nota1.mp3");
@@ -91,7 +91,7 @@ TEST_F(CatalogueTest, NoteFilesFollowTheRuleAndAreAllInThePack) {
     EXPECT_EQ(files, 496);
 }
 
-TEST_F(CatalogueTest, NewGameRefillsFixedListsAndResetsCounters) {
+TEST_F(MemoryCatalogueTest, NewGameRefillsFixedListsAndResetsCounters) {
     numeroDeErros = 9;
     scaleAux = 5;
     falouLegal = true;

@@ -4,9 +4,9 @@
 
 namespace {
 
-using EndOfSongTest = GameTest;
+using MemoryEndOfSongTest = GameTest;
 
-TEST_F(EndOfSongTest, ReplayPlaysTheWholeSongThenTheClosingShow) {
+TEST_F(MemoryEndOfSongTest, ReplayPlaysTheWholeSongThenTheClosingShow) {
     start(1, 1);
     playSong(0);
     ASSERT_TRUE(game()->isSongFinished());
@@ -31,7 +31,7 @@ TEST_F(EndOfSongTest, ReplayPlaysTheWholeSongThenTheClosingShow) {
     EXPECT_EQ(game()->getFinalIndex(), 15);
 }
 
-TEST_F(EndOfSongTest, LastTouchLightsItsStarOnceAndLeavesItEnabled) {
+TEST_F(MemoryEndOfSongTest, LastTouchLightsItsStarOnceAndLeavesItEnabled) {
     start(1, 1);
     playSong(0);
     const int k = game()->notes().back().getStar();
@@ -48,7 +48,7 @@ TEST_F(EndOfSongTest, LastTouchLightsItsStarOnceAndLeavesItEnabled) {
     EXPECT_GT(node("progressGlow")->getScale(), 0.5f);
 }
 
-TEST_F(EndOfSongTest, ReplayOpeningShowsBadgeKeyNamesAndHidesThePauseBar) {
+TEST_F(MemoryEndOfSongTest, ReplayOpeningShowsBadgeKeyNamesAndHidesThePauseBar) {
     start(2, 1);
     playSong(0);
     rt->advance(2.0 + 1.0);
@@ -61,7 +61,7 @@ TEST_F(EndOfSongTest, ReplayOpeningShowsBadgeKeyNamesAndHidesThePauseBar) {
 }
 
 // Stars from wrong touches: plate, voice line, gold stars and the stored result.
-TEST_F(EndOfSongTest, StarCountPicksPlateVoiceAndStoredResult) {
+TEST_F(MemoryEndOfSongTest, StarCountPicksPlateVoiceAndStoredResult) {
     const struct {
         int song, errors, stars;
         const char* plate;
@@ -97,7 +97,7 @@ TEST_F(EndOfSongTest, StarCountPicksPlateVoiceAndStoredResult) {
     }
 }
 
-TEST_F(EndOfSongTest, StoredResultIsOnlyEverRaised) {
+TEST_F(MemoryEndOfSongTest, StoredResultIsOnlyEverRaised) {
     const struct {
         int song, errors, stored;
     } runs[] = {{1, 0, 3}, {1, 3, 3}, {5, 7, 1}, {5, 6, 2}, {5, 9, 2}};
@@ -117,7 +117,7 @@ TEST_F(EndOfSongTest, StoredResultIsOnlyEverRaised) {
     EXPECT_EQ(flushes, 3);
 }
 
-TEST_F(EndOfSongTest, NarrowScreenPlatesDropLower) {
+TEST_F(MemoryEndOfSongTest, NarrowScreenPlatesDropLower) {
     start(1, 1, {1000, 750});
     finish(0);
     mt::Node* plate = node("plateThreeStars");
@@ -126,7 +126,7 @@ TEST_F(EndOfSongTest, NarrowScreenPlatesDropLower) {
 }
 
 // Every song with both instruments, played right: the replay has every note and the result is 3.
-TEST_F(EndOfSongTest, WholeGamesOfEverySongAndInstrument) {
+TEST_F(MemoryEndOfSongTest, WholeGamesOfEverySongAndInstrument) {
     makeRuntime();
     for (int song = 1; song <= 6; ++song) {
         for (int instrument = 1; instrument <= 2; ++instrument) {

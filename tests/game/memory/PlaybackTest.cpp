@@ -4,9 +4,9 @@
 
 namespace {
 
-using PlaybackTest = GameTest;
+using MemoryPlaybackTest = GameTest;
 
-TEST_F(PlaybackTest, FirstPhraseFollowsTheDurationsThenTheChildPlays) {
+TEST_F(MemoryPlaybackTest, FirstPhraseFollowsTheDurationsThenTheChildPlays) {
     start(1, 1);
     ASSERT_TRUE(waitChildTurn());
     auto n = notes();
@@ -23,7 +23,7 @@ TEST_F(PlaybackTest, FirstPhraseFollowsTheDurationsThenTheChildPlays) {
     EXPECT_EQ(game()->getExpectedIndex(), 0);
 }
 
-TEST_F(PlaybackTest, WindNotesComeFromTheWindFolder) {
+TEST_F(MemoryPlaybackTest, WindNotesComeFromTheWindFolder) {
     start(5, 2);
     ASSERT_TRUE(waitChildTurn());
     auto n = notes();
@@ -31,7 +31,7 @@ TEST_F(PlaybackTest, WindNotesComeFromTheWindFolder) {
     EXPECT_EQ(n[5].path, "SimonGame/Musicas/NestaRua/Sopro/mp3/Nota6.mp3");
 }
 
-TEST_F(PlaybackTest, TouchesDuringPlaybackDoNothing) {
+TEST_F(MemoryPlaybackTest, TouchesDuringPlaybackDoNothing) {
     start(1, 1);
     rt->advance(2.3);
     ASSERT_FALSE(game()->isChildTurn());
@@ -43,7 +43,7 @@ TEST_F(PlaybackTest, TouchesDuringPlaybackDoNothing) {
     EXPECT_TRUE(effects("Instruments/").empty());
 }
 
-TEST_F(PlaybackTest, RightTouchPlaysTheTouchedNote) {
+TEST_F(MemoryPlaybackTest, RightTouchPlaysTheTouchedNote) {
     start(1, 1);
     ASSERT_TRUE(waitChildTurn());
     rt->clearTrace();
@@ -55,7 +55,7 @@ TEST_F(PlaybackTest, RightTouchPlaysTheTouchedNote) {
     EXPECT_GT(node("halos2")->getOpacity(), 0);
 }
 
-TEST_F(PlaybackTest, WrongTouchOnFirstNoteReplaysPhraseOne) {
+TEST_F(MemoryPlaybackTest, WrongTouchOnFirstNoteReplaysPhraseOne) {
     start(1, 1);
     ASSERT_TRUE(waitChildTurn());
     rt->clearTrace();
@@ -73,7 +73,7 @@ TEST_F(PlaybackTest, WrongTouchOnFirstNoteReplaysPhraseOne) {
     EXPECT_EQ(numeroDeErros, 1);
 }
 
-TEST_F(PlaybackTest, WrongTouchInPhraseThreeGoesBackToItsFirstNote) {
+TEST_F(MemoryPlaybackTest, WrongTouchInPhraseThreeGoesBackToItsFirstNote) {
     start(1, 1);
     playPhraseRight();
     playPhraseRight();
@@ -96,7 +96,7 @@ TEST_F(PlaybackTest, WrongTouchInPhraseThreeGoesBackToItsFirstNote) {
 }
 
 // The pause after a completed phrase is the phrase's last note / 1.5, at least 0.5 s.
-TEST_F(PlaybackTest, LastNoteOfAPhraseSetsThePauseBeforeTheNext) {
+TEST_F(MemoryPlaybackTest, LastNoteOfAPhraseSetsThePauseBeforeTheNext) {
     const struct {
         int song, phrases;
         float last, pause;
@@ -122,7 +122,7 @@ TEST_F(PlaybackTest, LastNoteOfAPhraseSetsThePauseBeforeTheNext) {
     }
 }
 
-TEST_F(PlaybackTest, ProgressFillGrowsOnePhraseStepPerPhrase) {
+TEST_F(MemoryPlaybackTest, ProgressFillGrowsOnePhraseStepPerPhrase) {
     start(1, 1);
     auto* bar = node("progressBar");
     auto* fill = node("progressFill");

@@ -2,9 +2,9 @@
 
 namespace {
 
-using SceneTest = GameTest;
+using MemorySceneTest = GameTest;
 
-TEST_F(SceneTest, NarrowScreensSquashTheListedNodes) {
+TEST_F(MemorySceneTest, NarrowScreensSquashTheListedNodes) {
     const char* squashed[] = {"starButtons1",      "starButtons5",    "progressBar",
                               "progressStartBall", "progressEndBall", "plateThreeStars",
                               "plateTwoStars",     "plateOneStar"};
@@ -23,7 +23,7 @@ TEST_F(SceneTest, NarrowScreensSquashTheListedNodes) {
     }
 }
 
-TEST_F(SceneTest, StarsDropFromAboveAndHangFromTheTop) {
+TEST_F(MemorySceneTest, StarsDropFromAboveAndHangFromTheTop) {
     for (int song : {1, 4}) {
         SCOPED_TRACE(song);
         memory::resetMemoryState();
@@ -46,7 +46,7 @@ TEST_F(SceneTest, StarsDropFromAboveAndHangFromTheTop) {
     }
 }
 
-TEST_F(SceneTest, CurtainsOpenAndProgressBarSitsNearTheBottom) {
+TEST_F(MemorySceneTest, CurtainsOpenAndProgressBarSitsNearTheBottom) {
     start(1, 1);
     rt->advance(6.2);
     const float cw = node("curtainLeft")->getContentSize().width;
@@ -58,7 +58,7 @@ TEST_F(SceneTest, CurtainsOpenAndProgressBarSitsNearTheBottom) {
     EXPECT_NEAR(bar.midX(), 675, 0.5);
 }
 
-TEST_F(SceneTest, PauseDuringPlaybackResumesWithTheNextNote) {
+TEST_F(MemorySceneTest, PauseDuringPlaybackResumesWithTheNextNote) {
     start(1, 1);
     ASSERT_TRUE(runUntil([&] { return notes().size() == 2; }, 4));
     tapNode("pauseButton");
@@ -83,7 +83,7 @@ TEST_F(SceneTest, PauseDuringPlaybackResumesWithTheNextNote) {
     EXPECT_EQ(node("menuButton")->getScale(), 0.0f);
 }
 
-TEST_F(SceneTest, PauseDuringChildTurnReplaysNothing) {
+TEST_F(MemorySceneTest, PauseDuringChildTurnReplaysNothing) {
     start(1, 1);
     ASSERT_TRUE(waitChildTurn());
     tapStar(expectedStar());
@@ -99,7 +99,7 @@ TEST_F(SceneTest, PauseDuringChildTurnReplaysNothing) {
 }
 
 // Closing the bar before the note in flight ends must not start a second playback chain.
-TEST_F(SceneTest, QuickPauseAndResumeDoesNotDoubleThePlayback) {
+TEST_F(MemorySceneTest, QuickPauseAndResumeDoesNotDoubleThePlayback) {
     start(4, 1);
     ASSERT_TRUE(runUntil([&] { return notes().size() == 1; }, 4));
     tapNode("pauseButton");
@@ -113,7 +113,7 @@ TEST_F(SceneTest, QuickPauseAndResumeDoesNotDoubleThePlayback) {
 }
 
 // After the last phrase the play button takes up the replay; phrase playback never runs on.
-TEST_F(SceneTest, PlayButtonAfterTheLastPhraseResumesTheReplay) {
+TEST_F(MemorySceneTest, PlayButtonAfterTheLastPhraseResumesTheReplay) {
     start(1, 1);
     playSong(0);
     tapNode("pauseButton");
@@ -132,7 +132,7 @@ TEST_F(SceneTest, PlayButtonAfterTheLastPhraseResumesTheReplay) {
     EXPECT_EQ(effects("SimonGame/Sound/Applause.mp3").size(), 1u);
 }
 
-TEST_F(SceneTest, SwayStopsForGoodWhenTheBarIsOpenAtTheEndOfACycle) {
+TEST_F(MemorySceneTest, SwayStopsForGoodWhenTheBarIsOpenAtTheEndOfACycle) {
     start(1, 1);
     rt->advance(5.0);
     EXPECT_NEAR(star(3)->getRotation(), 1.6f, 0.05);
@@ -146,7 +146,7 @@ TEST_F(SceneTest, SwayStopsForGoodWhenTheBarIsOpenAtTheEndOfACycle) {
     EXPECT_NEAR(star(3)->getRotation(), 0.0f, 0.001);
 }
 
-TEST_F(SceneTest, WaysOutReplaceTheScene) {
+TEST_F(MemorySceneTest, WaysOutReplaceTheScene) {
     const struct {
         const char* button;
         const char* scene;
@@ -172,7 +172,7 @@ TEST_F(SceneTest, WaysOutReplaceTheScene) {
     }
 }
 
-TEST_F(SceneTest, PlayAgainFromThePlateStartsAFreshGame) {
+TEST_F(MemorySceneTest, PlayAgainFromThePlateStartsAFreshGame) {
     start(1, 1);
     finish(2);
     EXPECT_EQ(numeroDeErros, 2);
@@ -188,7 +188,7 @@ TEST_F(SceneTest, PlayAgainFromThePlateStartsAFreshGame) {
     EXPECT_GT(node("curtainLeft")->getPositionX(), 0);
 }
 
-TEST_F(SceneTest, UnknownSongBuildsAnIdleStageAndSaysSo) {
+TEST_F(MemorySceneTest, UnknownSongBuildsAnIdleStageAndSaysSo) {
     start(9, 1);
     rt->advance(4.0);
     EXPECT_TRUE(notes().empty());
