@@ -321,6 +321,14 @@ void generateLessonArt(Pack& pack) {
                  .visible(false));
     pack.writeLayout("Penta/Penta.csb", document(root));
 
+    // Penta/BackTrain.csb: the back-to-menu button other scenes take (tag 36).
+    Node backTrain = Node::node("backTrain").size(1350, 768);
+    backTrain.add(Node::button("Penta/btn_voltar.png", "Penta/btn_voltar_on.png")
+                      .name("backButton")
+                      .tag(36)
+                      .pos(20 + back.width * 0.5, 768 - back.height * 0.5 - 20));
+    pack.writeLayout("Penta/BackTrain.csb", document(backTrain));
+
     // Penta/Mipo.csb: the mascot with its arms, blink and the seven signs (149 "do" to 155 "si";
     // the high do shows the sign of do).
     pack.writePng("Penta/mipo_corpo.png", mascotBody());
