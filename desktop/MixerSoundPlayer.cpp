@@ -70,7 +70,11 @@ Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
     bool report = false;
     // Decoding happens outside the lock so the main thread never waits for the loader's file.
     if (assets_.check(path, "sound")) {
-        c = Mix_LoadWAV(assets_.fullPath(path).c_str());
+        // The file is opened and closed here: the mixer does not release it when decoding fails.
+        if (SDL_RWops* rw = SDL_RWFromFile(assets_.fullPath(path).c_str(), "rb")) {
+            c = Mix_LoadWAV_RW(rw, 0);
+            SDL_RWclose(rw);
+        }
         report = !c;
     }
     std::lock_guard<std::mutex> lock(mutex_);

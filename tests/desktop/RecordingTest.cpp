@@ -109,6 +109,7 @@ TEST(DesktopRecording, ScriptedRunRecordsFramesAndSoundIntoAnMp4ThatPlaysBack) {
         ASSERT_TRUE(mt::runScript(script, *d.rt, error)) << error;
         file = mt::desktop::lastRecordingPath();
     }
+    mt::desktop::resetState();
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(fs::path(file).parent_path(), fs::path(videos / "melodytrain"));
     EXPECT_EQ(fs::path(file).extension(), ".mp4");
