@@ -96,11 +96,12 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
     // The software renderer's window is shown without a GL renderer in between (which the
     // offscreen driver would otherwise use for it, on a software GL, at a high cost per frame).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error_ = std::string("cannot start SDL video: ") + SDL_GetError();
         e.log().write("%s", error_.c_str());
         return;
     }
+    sdlStarted_ = true;
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, surface.red);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, surface.green);
@@ -150,8 +151,9 @@ DesktopRuntime::~DesktopRuntime() {
     engine_.reset();  // closes the audio device with the sound player
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
-    IMG_Quit();
-    SDL_Quit();
+    // Counted per subsystem, so a second runtime (tests) keeps SDL up for the first.
+    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) IMG_Quit();
 }
 
 void DesktopRuntime::event(const std::string& ev, TraceFields fields) {

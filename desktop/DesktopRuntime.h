@@ -104,7 +104,7 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     static void postMix(void* self, Uint8* stream, int len);
 
     Options opts_;
-    bool ok_ = false;
+    bool ok_ = false, sdlStarted_ = false;
     std::string error_;
     std::unique_ptr<Engine> engine_;
     SDL_Window* window_ = nullptr;

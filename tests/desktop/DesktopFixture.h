@@ -111,6 +111,10 @@ struct Desk {
     std::vector<std::string> logs;
 
     explicit Desk(int w = 1350, int h = 768, bool paced = false) {
+        // Never a real window or sound card, whoever runs the tests.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("SDL_RENDER_DRIVER", "software", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
         for (auto [name, c] : std::vector<std::pair<std::string, Rgb>>{{"red", kRed},
                                                                        {"green", kGreen},
                                                                        {"blue", kBlue},

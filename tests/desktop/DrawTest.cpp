@@ -242,20 +242,22 @@ TEST(DesktopDraw, TransitionsDrawBothScenes) {
 }
 
 TEST(DesktopDraw, PicturesAreSharedAndQuadsOfOneTextureBatch) {
-    Desk d;
-    d.rt->renderer().setSoftwareBlits(false);
-    d.show([](mt::Node* layer) {
-        for (int i = 0; i < 50; ++i) {
-            auto s = mt::Sprite::create("red.png");
-            s->setPosition(20.0f + i * 20, 300);
-            s->setRotation(i * 7.0f);
-            layer->addChild(s);
-        }
-    });
-    d.grab();
-    EXPECT_EQ(d.rt->renderer().textureCount(), 1u);
-    EXPECT_EQ(d.rt->renderer().lastStats().quads, 50);
-    EXPECT_EQ(d.rt->renderer().lastStats().batches, 1);
+    {
+        Desk d;
+        d.rt->renderer().setSoftwareBlits(false);
+        d.show([](mt::Node* layer) {
+            for (int i = 0; i < 50; ++i) {
+                auto s = mt::Sprite::create("red.png");
+                s->setPosition(20.0f + i * 20, 300);
+                s->setRotation(i * 7.0f);
+                layer->addChild(s);
+            }
+        });
+        d.grab();
+        EXPECT_EQ(d.rt->renderer().textureCount(), 1u);
+        EXPECT_EQ(d.rt->renderer().lastStats().quads, 50);
+        EXPECT_EQ(d.rt->renderer().lastStats().batches, 1);
+    }
 
     Desk alt;
     alt.rt->renderer().setSoftwareBlits(false);
