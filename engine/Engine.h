@@ -1,6 +1,7 @@
 #pragma once
-// The engine context: every service the game reaches, installed by the runtime. There is exactly one
-// current engine; tests make a fresh one each.
+// The engine context: every service the game reaches, installed by the runtime. There is exactly
+// one current engine; tests make a fresh one each.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,13 +21,14 @@ class ActionManager;
 class TouchDispatcher;
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine the running code talks to; installed by the constructor, cleared by the destructor.
+    // The engine the running code talks to; installed by the constructor, cleared by the
+    // destructor.
     static Engine* current();
 
     Director& director() { return *director_; }
@@ -45,8 +47,13 @@ public:
     void setSound(std::unique_ptr<SoundPlayer> s) { sound_ = std::move(s); }
     void setStore(std::unique_ptr<Store> s) { store_ = std::move(s); }
     void setTrace(TraceSink* t) { trace_ = t; }
+    // Called on the main thread when a Worker has been joined.
+    void setWorkerJoinedHook(std::function<void()> f) { workerJoined_ = std::move(f); }
+    void workerJoined() {
+        if (workerJoined_) workerJoined_();
+    }
 
-private:
+  private:
     std::unique_ptr<Director> director_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<ActionManager> actions_;
@@ -58,10 +65,13 @@ private:
     HostBridge bridge_;
     Assets assets_;
     TraceSink* trace_ = nullptr;
+    std::function<void()> workerJoined_;
 };
 
 // Short ways to the current engine's services, for game code.
-inline Engine& engine() { return *Engine::current(); }
+inline Engine& engine() {
+    return *Engine::current();
+}
 Director& director();
 SoundPlayer& sound();
 Store& store();

@@ -8,9 +8,11 @@
 
 namespace mt {
 
-HeadlessRuntime::HeadlessRuntime(HeadlessOptions o) : opts_(std::move(o)) {
+HeadlessRuntime::HeadlessRuntime(HeadlessOptions o)
+    : opts_(std::move(o)), mainThread_(std::this_thread::get_id()) {
     engine_ = std::make_unique<Engine>();
     Engine& e = *engine_;
+    e.setWorkerJoinedHook([this] { flushOffThread(); });
     e.setTrace(this);
     e.log().setSink([this](const std::string& line) {
         TraceFields f;
@@ -54,6 +56,8 @@ HeadlessRuntime::HeadlessRuntime(HeadlessOptions o) : opts_(std::move(o)) {
 
 HeadlessRuntime::~HeadlessRuntime() {
     // Scenes are released while the trace still listens, then the engine goes.
+    engine_->director().end();
+    flushOffThread();
     engine_.reset();
 }
 
@@ -61,7 +65,21 @@ double HeadlessRuntime::time() const {
     return engine_->director().time();
 }
 
+void HeadlessRuntime::flushOffThread() {
+    std::vector<std::pair<std::string, TraceFields>> lines;
+    {
+        std::lock_guard<std::mutex> lock(traceMutex_);
+        lines.swap(offThread_);
+    }
+    for (auto& [ev, f] : lines) event(ev, std::move(f));
+}
+
 void HeadlessRuntime::event(const std::string& ev, TraceFields fields) {
+    if (std::this_thread::get_id() != mainThread_) {
+        std::lock_guard<std::mutex> lock(traceMutex_);
+        offThread_.emplace_back(ev, std::move(fields));
+        return;
+    }
     char head[96];
     std::snprintf(head, sizeof head,
                   "{\"t\":%.3f,\"frame\":%llu,\"ev\":", engine_ ? engine_->director().time() : 0.0,

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/Application.h"
@@ -68,6 +70,11 @@ class HeadlessRuntime : public ScriptHost, public TraceSink {
     Application* app_ = nullptr;
     std::vector<std::string> lines_;
     std::mutex traceMutex_;  // the loader thread's preloads and logs reach the trace too
+    // Lines from other threads wait here until their worker is joined, so the trace does not depend
+    // on how the threads were scheduled.
+    void flushOffThread();
+    std::thread::id mainThread_;
+    std::vector<std::pair<std::string, TraceFields>> offThread_;
 };
 
 }  // namespace mt

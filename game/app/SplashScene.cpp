@@ -46,7 +46,7 @@ bool SplashScene::init() {
     addChild(video);
 
     scheduleOnce("viewMenuScene", 4.0f, [this](float dt) { viewMenuScene(dt); });
-    loader = std::thread([this] { loadResources(); });
+    loader.start([this] { loadResources(); });
     return true;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The first scene: the intro video while a loader thread preloads the sounds the piano and band
 // games need first; after four seconds it hands over to the main menu.
-#include <thread>
-
 #include "engine/scene/Node.h"
+#include "engine/services/Worker.h"
 
 class SplashScene : public mt::Layer {
   public:
@@ -20,5 +19,5 @@ class SplashScene : public mt::Layer {
 
   private:
     float w = 0, h = 0;
-    std::thread loader;
+    mt::Worker loader;
 };

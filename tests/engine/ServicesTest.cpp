@@ -7,6 +7,7 @@
 #include "engine/headless/Headless.h"
 #include "engine/scene/Director.h"
 #include "engine/services/Store.h"
+#include "engine/services/Worker.h"
 
 using namespace mt;
 namespace fs = std::filesystem;
@@ -88,14 +89,19 @@ TEST(Store, UnreadableFilesAreMovedAsideAndKept) {
     fs::remove_all(d);
 }
 
-TEST(Sound, PreloadFromSecondThreadIsSafe) {
+TEST(Sound, PreloadFromSecondThreadIsSafeAndItsTraceLinesLandAtTheJoin) {
     HeadlessRuntime rt;
-    std::thread loader([&] {
+    Worker loader;
+    loader.start([&] {
         for (int i = 0; i < 200; ++i) rt.engine().sound().preloadEffect("guitar/1_0.mp3");
     });
     for (int i = 0; i < 200; ++i) rt.engine().sound().playEffect("Effect/bt.ogg");
     loader.join();
-    EXPECT_EQ(rt.events("effect").size(), 400u);
+    auto ev = rt.events("effect");
+    ASSERT_EQ(ev.size(), 400u);
+    // However the threads were scheduled: the main thread's lines, then the worker's.
+    EXPECT_EQ(ev[199]["op"], "play");
+    EXPECT_EQ(ev[200]["op"], "preload");
 }
 
 TEST(Script, ErrorsNameTheLineAndRunsAreDeterministic) {
