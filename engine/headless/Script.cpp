@@ -254,7 +254,7 @@ std::string pathOf(Node* n, Node* root) {
         if (!p->getName().empty()) {
             parts.push_back(p->getName());
         } else if (p->getTag() != kNoTag) {
-            parts.push_back("#" + std::to_string(p->getTag()));
+            parts.push_back(std::string(1, '#').append(std::to_string(p->getTag())));
         } else {
             parts.push_back("?");
         }
