@@ -53,36 +53,14 @@ Vec2 windowToDesign(Vec2 pixel, Size window, Size design) {
 DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : opts_(o) {
     engine_ = std::make_unique<Engine>();
     Engine& e = *engine_;
-    e.setTrace(this);
-    e.log().setSink([this](const std::string& line) {
-        TraceFields f;
-        f["text"] = line;
-        event("log", std::move(f));
-    });
+    routeToTrace(e, *this);
     e.assets().setRoot(o.assets);
-    e.assets().setMissingObserver([this](const std::string& path, const std::string& kind) {
-        TraceFields f;
-        f["path"] = path;
-        f["kind"] = kind;
-        event("missing", std::move(f));
-    });
     e.setStore(std::make_unique<Store>(o.store.empty() ? Store::defaultPath() : o.store, &e.log()));
     uint32_t seed = o.seed;
     if (seed == 0)
         seed = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() ^
                                      std::chrono::system_clock::now().time_since_epoch().count());
     e.random().seed(seed);
-    e.bridge().setObserver([this](const std::string& cls, const std::string& method,
-                                  const std::string& sig, const std::vector<std::string>& args,
-                                  bool found) {
-        TraceFields f;
-        f["class"] = cls;
-        f["method"] = method;
-        f["signature"] = sig;
-        f["args"] = args;
-        f["found"] = found;
-        event("bridge", std::move(f));
-    });
     // Encoder chatter is not for the game's log; errors still show.
     av_log_set_level(AV_LOG_ERROR);
     shots_ = o.screenshotsAt;

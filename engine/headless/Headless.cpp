@@ -13,19 +13,8 @@ HeadlessRuntime::HeadlessRuntime(HeadlessOptions o)
     engine_ = std::make_unique<Engine>();
     Engine& e = *engine_;
     e.setWorkerJoinedHook([this] { flushOffThread(); });
-    e.setTrace(this);
-    e.log().setSink([this](const std::string& line) {
-        TraceFields f;
-        f["text"] = line;
-        event("log", std::move(f));
-    });
+    routeToTrace(e, *this);
     e.assets().setRoot(opts_.assets);
-    e.assets().setMissingObserver([this](const std::string& path, const std::string& kind) {
-        TraceFields f;
-        f["path"] = path;
-        f["kind"] = kind;
-        event("missing", std::move(f));
-    });
     e.setSound(std::make_unique<RecordingSoundPlayer>(e));
     e.setStore(std::make_unique<Store>(opts_.store, &e.log()));
     e.store().setObserver([this](const char* op, const std::string& key, int value) {
@@ -39,17 +28,6 @@ HeadlessRuntime::HeadlessRuntime(HeadlessOptions o)
     });
     e.random().seed(opts_.seed);
     e.director().setFrameSize(opts_.frameSize);
-    e.bridge().setObserver([this](const std::string& cls, const std::string& method,
-                                  const std::string& sig, const std::vector<std::string>& args,
-                                  bool found) {
-        TraceFields f;
-        f["class"] = cls;
-        f["method"] = method;
-        f["signature"] = sig;
-        f["args"] = args;
-        f["found"] = found;
-        event("bridge", std::move(f));
-    });
     if (opts_.hostAnswers)
         e.bridge().setFallback([](const std::vector<std::string>&) { return HostResult{true}; });
 }

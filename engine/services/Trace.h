@@ -9,9 +9,13 @@ namespace mt {
 using TraceFields = nlohmann::ordered_json;
 
 class TraceSink {
-public:
+  public:
     virtual ~TraceSink() = default;
     virtual void event(const std::string& ev, TraceFields fields) = 0;
 };
+
+class Engine;
+// Sends the engine's log lines, missing assets and host calls to `sink` as trace events.
+void routeToTrace(Engine& e, TraceSink& sink);
 
 }  // namespace mt
