@@ -53,10 +53,7 @@ bool SplashScene::init() {
 void SplashScene::loadResources() {
     mt::log().write("start to load effects...");
     for (int i = 0; i < 6; ++i) {
-        char path[32];
-        std::memset(path, 0, sizeof path);
-        std::snprintf(path, sizeof path, "guitar/%d_%d.mp3", i + 1, i);
-        preloadEffect(path);
+        preloadEffect(mt::formatString("guitar/%d_%d.mp3", i + 1, i).c_str());
     }
     mt::log().write("start to load musics...");
     preloadMusic("Jogo01/tremzinho.mp3");
