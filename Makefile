@@ -22,6 +22,7 @@ test: build
 
 asan: build
 	@test -f $(ASAN)/CMakeCache.txt || cmake -S . -B $(ASAN) $(GEN) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
 	  -DMT_SANITIZE=ON -DMT_BENCH=OFF -DMT_ASSETS_DIR=$(abspath $(BUILD))/assets
 	cmake --build $(ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <nlohmann/json.hpp>
+
 extern "C" {
 #include <libavutil/log.h>
 }

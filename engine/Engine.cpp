@@ -1,5 +1,7 @@
 #include "engine/Engine.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/action/ActionManager.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
@@ -29,14 +31,30 @@ Engine::~Engine() {
     g_current = nullptr;
 }
 
-Engine* Engine::current() { return g_current; }
+Engine* Engine::current() {
+    return g_current;
+}
 
-Director& director() { return engine().director(); }
-SoundPlayer& sound() { return engine().sound(); }
-Store& store() { return engine().store(); }
-Log& log() { return engine().log(); }
-Random& random() { return engine().random(); }
-HostBridge& bridge() { return engine().bridge(); }
-Assets& assets() { return engine().assets(); }
+Director& director() {
+    return engine().director();
+}
+SoundPlayer& sound() {
+    return engine().sound();
+}
+Store& store() {
+    return engine().store();
+}
+Log& log() {
+    return engine().log();
+}
+Random& random() {
+    return engine().random();
+}
+HostBridge& bridge() {
+    return engine().bridge();
+}
+Assets& assets() {
+    return engine().assets();
+}
 
 }  // namespace mt

@@ -1,5 +1,7 @@
 #include "engine/headless/RecordingSoundPlayer.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Engine.h"
 
 namespace mt {

@@ -1,6 +1,7 @@
 #include "engine/headless/Script.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/Engine.h"

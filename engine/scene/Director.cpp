@@ -1,5 +1,7 @@
 #include "engine/scene/Director.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Engine.h"
 #include "engine/action/ActionManager.h"
 #include "engine/input/TouchDispatcher.h"
@@ -9,15 +11,20 @@ namespace mt {
 
 const char* transitionName(Transition::Kind k) {
     switch (k) {
-        case Transition::Kind::None: return "none";
-        case Transition::Kind::Fade: return "fade";
-        case Transition::Kind::MoveInBottom: return "move-in-bottom";
+        case Transition::Kind::None:
+            return "none";
+        case Transition::Kind::Fade:
+            return "fade";
+        case Transition::Kind::MoveInBottom:
+            return "move-in-bottom";
     }
     return "?";
 }
 
 Director::Director(Engine& e) : engine_(e) {}
-Director::~Director() { end(); }
+Director::~Director() {
+    end();
+}
 
 void Director::end() {
     pending_.clear();
@@ -34,18 +41,26 @@ void Director::end() {
     }
 }
 
-void Director::setDesignResolutionSize(float w, float h, ResolutionPolicy) { design_ = {w, h}; }
+void Director::setDesignResolutionSize(float w, float h, ResolutionPolicy) {
+    design_ = {w, h};
+}
 
-void Director::runWithScene(const RefPtr<Scene>& s) { pending_.push_back({Op::Run, s, {}}); }
+void Director::runWithScene(const RefPtr<Scene>& s) {
+    pending_.push_back({Op::Run, s, {}});
+}
 void Director::replaceScene(const RefPtr<Scene>& s, Transition t) {
     if (s) pending_.push_back({Op::Replace, s, t});
 }
 void Director::pushScene(const RefPtr<Scene>& s, Transition t) {
     if (s) pending_.push_back({Op::Push, s, t});
 }
-void Director::popScene() { pending_.push_back({Op::Pop, nullptr, {}}); }
+void Director::popScene() {
+    pending_.push_back({Op::Pop, nullptr, {}});
+}
 
-Scene* Director::getRunningScene() const { return stack_.empty() ? nullptr : stack_.back().get(); }
+Scene* Director::getRunningScene() const {
+    return stack_.empty() ? nullptr : stack_.back().get();
+}
 
 Director::TransitionState Director::transitionState() const {
     TransitionState s;

@@ -1,5 +1,7 @@
 #include "engine/services/HostBridge.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Engine.h"
 
 namespace mt {

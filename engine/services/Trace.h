@@ -1,7 +1,8 @@
 #pragma once
 // Where the engine reports what the game asked of the platform (headless runs write it as JSON
 // Lines). Fields keep their insertion order so traces compare byte for byte.
-#include <nlohmann/json.hpp>
+// Only the declarations: most code that reaches the engine never builds trace fields.
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 namespace mt {

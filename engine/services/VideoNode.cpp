@@ -1,12 +1,18 @@
 #include "engine/services/VideoNode.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Engine.h"
 
 namespace mt {
 
-RefPtr<VideoNode> VideoNode::create() { return make<VideoNode>(); }
+RefPtr<VideoNode> VideoNode::create() {
+    return make<VideoNode>();
+}
 
-VideoNode::VideoNode() { setAnchorPoint({0.5f, 0.5f}); }
+VideoNode::VideoNode() {
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 void VideoNode::play() {
     available_ = assets().check(file_, "video");
