@@ -15,8 +15,8 @@ std::string MonkeyReport::summary() const {
     s << "monkey: " << events << " events, " << gameSeconds << " game seconds\n";
     s << "scenes visited:";
     for (auto& n : scenes) s << ' ' << n;
-    s << "\nlive nodes " << liveNodes << ", actions " << actions << ", timers " << timers
-      << ", listeners " << listeners << "\n";
+    s << "\nrunning at the end: " << lastScene << "\nlive nodes " << liveNodes << ", actions "
+      << actions << ", timers " << timers << ", listeners " << listeners << "\n";
     return s.str();
 }
 
@@ -57,6 +57,9 @@ MonkeyReport runMonkey(HeadlessRuntime& rt, const MonkeyOptions& o) {
     for (long i = 0; i < o.events; ++i) {
         if (o.jumpEvery > 0 && !o.jumps.empty() && i > 0 && i % o.jumpEvery == 0) {
             auto& f = o.jumps[rng() % o.jumps.size()];
+            // A jump leaves the whole stack, as no button of the game can: a menu under the info
+            // screen would otherwise stay below the new scene for good.
+            for (size_t k = 1; k < e.director().sceneStackSize(); ++k) e.director().popScene();
             e.director().replaceScene(f());
             rt.runFrames(2);
             note();
@@ -109,6 +112,7 @@ MonkeyReport runMonkey(HeadlessRuntime& rt, const MonkeyOptions& o) {
         note();
         ++r.events;
     }
+    if (Scene* s = e.director().getRunningScene()) r.lastScene = s->className();
     r.liveNodes = Node::liveNodeCount();
     r.actions = e.actions().total();
     r.timers = e.scheduler().timerCount() + e.scheduler().updateCount();

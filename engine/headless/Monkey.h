@@ -15,6 +15,7 @@ namespace mt {
 struct MonkeyReport {
     long events = 0;
     std::set<std::string> scenes;
+    std::string lastScene;  // running when the events ran out
     size_t liveNodes = 0, actions = 0, timers = 0, listeners = 0;
     double gameSeconds = 0;
     std::string summary() const;
