@@ -4,12 +4,12 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libpng-dev libstb-dev libfreetype-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libpng-dev libfreetype-dev
   fonts-dejavu-core
   libsdl2-dev libsdl2-mixer-dev libsdl2-image-dev
   libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev
   libvorbis-dev libogg-dev libmp3lame-dev
-  espeak-ng clang libclang-rt-14-dev xdg-utils
+  espeak-ng xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do
