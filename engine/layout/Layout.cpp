@@ -57,7 +57,8 @@ RefPtr<Node> buildNode(const json& j, const std::string& where, int depth) {
         const std::string& pic = str(j["picture"], where + ".picture");
         if (j.contains("rect")) {
             const json& r = j["rect"];
-            if (!r.is_array() || r.size() != 4) throw Fault{where + ".rect", "expected [x, y, w, h]"};
+            if (!r.is_array() || r.size() != 4)
+                throw Fault{where + ".rect", "expected [x, y, w, h]"};
             Rect rect(num(r[0], where + ".rect[0]"), num(r[1], where + ".rect[1]"),
                       num(r[2], where + ".rect[2]"), num(r[3], where + ".rect[3]"));
             n = Sprite::create(pic, rect);
@@ -184,7 +185,9 @@ RefPtr<Timeline> buildTimeline(const json& t) {
                         }
                         break;
                     case Timeline::Property::Rotation:
-                    case Timeline::Property::Opacity: key.v[0] = num(v, kw + ".value"); break;
+                    case Timeline::Property::Opacity:
+                        key.v[0] = num(v, kw + ".value");
+                        break;
                     case Timeline::Property::Visible:
                         key.v[0] = boolean(v, kw + ".value") ? 1.0f : 0.0f;
                         break;
@@ -192,11 +195,16 @@ RefPtr<Timeline> buildTimeline(const json& t) {
                 key.ease = 0;
                 if (kj.contains("ease")) {
                     const std::string& e = str(kj["ease"], kw + ".ease");
-                    if (e == "linear") key.ease = 0;
-                    else if (e == "in") key.ease = 1;
-                    else if (e == "out") key.ease = 2;
-                    else if (e == "inOut") key.ease = 3;
-                    else throw Fault{kw + ".ease", "unknown ease \"" + e + "\""};
+                    if (e == "linear")
+                        key.ease = 0;
+                    else if (e == "in")
+                        key.ease = 1;
+                    else if (e == "out")
+                        key.ease = 2;
+                    else if (e == "inOut")
+                        key.ease = 3;
+                    else
+                        throw Fault{kw + ".ease", "unknown ease \"" + e + "\""};
                 }
                 last = std::max(last, key.frame);
                 track.keys.push_back(key);
@@ -237,24 +245,32 @@ json parseDocument(const std::string& text) {
     return doc;
 }
 
+// Runs one parse; any fault becomes one log line naming the source, and no result.
+template <class T, class Fn>
+RefPtr<T> guarded(const std::string& source, std::string* error, Fn&& fn) {
+    std::string msg;
+    try {
+        return fn();
+    } catch (const Fault& f) {
+        msg = f.where + ": " + f.what;
+    } catch (const std::exception& e) {
+        msg = e.what();
+    }
+    if (error) *error = msg;
+    logFault(source, msg);
+    return nullptr;
+}
+
 }  // namespace
 
 namespace layout {
 
 RefPtr<Node> parse(const std::string& text, const std::string& source, std::string* error) {
-    try {
+    return guarded<Node>(source, error, [&] {
         json doc = parseDocument(text);
         if (!doc.contains("root")) throw Fault{"document", "no \"root\" node"};
         return buildNode(doc["root"], "root", 0);
-    } catch (const Fault& f) {
-        std::string msg = f.where + ": " + f.what;
-        if (error) *error = msg;
-        logFault(source, msg);
-    } catch (const std::exception& e) {
-        if (error) *error = e.what();
-        logFault(source, e.what());
-    }
-    return nullptr;
+    });
 }
 
 RefPtr<Node> load(const std::string& path) {
@@ -265,19 +281,11 @@ RefPtr<Node> load(const std::string& path) {
 
 RefPtr<Timeline> parseTimeline(const std::string& text, const std::string& source,
                                std::string* error) {
-    try {
+    return guarded<Timeline>(source, error, [&] {
         json doc = parseDocument(text);
         if (!doc.contains("timeline")) throw Fault{"document", "no \"timeline\""};
         return buildTimeline(doc["timeline"]);
-    } catch (const Fault& f) {
-        std::string msg = f.where + ": " + f.what;
-        if (error) *error = msg;
-        logFault(source, msg);
-    } catch (const std::exception& e) {
-        if (error) *error = e.what();
-        logFault(source, e.what());
-    }
-    return nullptr;
+    });
 }
 
 RefPtr<Timeline> loadTimeline(const std::string& path) {
@@ -293,7 +301,9 @@ RefPtr<Timeline> loadTimeline(const std::string& path) {
 Timeline::Timeline(int duration, std::vector<Track> tracks, std::vector<Event> events)
     : duration_(duration), tracks_(std::move(tracks)), events_(std::move(events)), end_(duration) {}
 
-ActionPtr Timeline::clone() const { return make<Timeline>(duration_, tracks_, events_); }
+ActionPtr Timeline::clone() const {
+    return make<Timeline>(duration_, tracks_, events_);
+}
 
 Node* Timeline::resolve(const std::string& target) {
     if (!target_) return nullptr;
@@ -387,10 +397,14 @@ float Timeline::step(float dt) {
 namespace {
 float easeSeg(float t, int e) {
     switch (e) {
-        case 1: return t * t;
-        case 2: return 1 - (1 - t) * (1 - t);
-        case 3: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-        default: return t;
+        case 1:
+            return t * t;
+        case 2:
+            return 1 - (1 - t) * (1 - t);
+        case 3:
+            return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        default:
+            return t;
     }
 }
 }  // namespace
@@ -412,17 +426,27 @@ void Timeline::apply(float frame) {
         if (frame < static_cast<float>(tr.keys.front().frame)) b = a;
         float t = 0;
         if (b != a && b->frame > a->frame)
-            t = easeSeg((frame - static_cast<float>(a->frame)) /
-                            static_cast<float>(b->frame - a->frame),
-                        a->ease);
+            t = easeSeg(
+                (frame - static_cast<float>(a->frame)) / static_cast<float>(b->frame - a->frame),
+                a->ease);
         float v0 = a->v[0] + (b->v[0] - a->v[0]) * t;
         float v1 = a->v[1] + (b->v[1] - a->v[1]) * t;
         switch (tr.property) {
-            case Property::Position: n->setPosition(v0, v1); break;
-            case Property::Scale: n->setScale(v0, v1); break;
-            case Property::Rotation: n->setRotation(v0); break;
-            case Property::Opacity: n->setOpacity(static_cast<int>(std::lround(v0))); break;
-            case Property::Visible: n->setVisible(a->v[0] > 0.5f); break;
+            case Property::Position:
+                n->setPosition(v0, v1);
+                break;
+            case Property::Scale:
+                n->setScale(v0, v1);
+                break;
+            case Property::Rotation:
+                n->setRotation(v0);
+                break;
+            case Property::Opacity:
+                n->setOpacity(static_cast<int>(std::lround(v0)));
+                break;
+            case Property::Visible:
+                n->setVisible(a->v[0] > 0.5f);
+                break;
         }
     }
 }
