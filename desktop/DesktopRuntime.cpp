@@ -137,19 +137,7 @@ DesktopRuntime::~DesktopRuntime() {
 }
 
 void DesktopRuntime::event(const std::string& ev, TraceFields fields) {
-    double t = engine_ ? engine_->director().time() : 0.0;
-    unsigned long long frame = engine_ ? engine_->director().frameCount() : 0;
-    char head[96];
-    std::snprintf(head, sizeof head, "{\"t\":%.3f,\"frame\":%llu,\"ev\":", t, frame);
-    std::string line = head;
-    line += nlohmann::json(ev).dump();
-    std::string rest = fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (rest.size() > 2) {
-        line += ",";
-        line.append(rest, 1, std::string::npos);
-    } else {
-        line += "}";
-    }
+    std::string line = engine_ ? traceLine(*engine_, ev, fields) : traceLine(0, 0, ev, fields);
     std::lock_guard<std::mutex> lock(traceMutex_);
     std::fprintf(stderr, "%s\n", line.c_str());
 }

@@ -58,19 +58,7 @@ void HeadlessRuntime::event(const std::string& ev, TraceFields fields) {
         offThread_.emplace_back(ev, std::move(fields));
         return;
     }
-    char head[96];
-    std::snprintf(head, sizeof head,
-                  "{\"t\":%.3f,\"frame\":%llu,\"ev\":", engine_ ? engine_->director().time() : 0.0,
-                  static_cast<unsigned long long>(engine_ ? engine_->director().frameCount() : 0));
-    std::string line = head;
-    line += nlohmann::json(ev).dump();
-    std::string rest = fields.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (rest.size() > 2) {
-        line += ",";
-        line.append(rest, 1, std::string::npos);
-    } else {
-        line += "}";
-    }
+    std::string line = engine_ ? traceLine(*engine_, ev, fields) : traceLine(0, 0, ev, fields);
     std::lock_guard<std::mutex> lock(traceMutex_);
     if (opts_.trace) *opts_.trace << line << '\n';
     if (opts_.keepLines) lines_.push_back(std::move(line));

@@ -10,6 +10,7 @@ void Assets::setRoot(std::string r) {
     root_ = std::move(r);
     sizes_.clear();
     missing_.clear();
+    present_.clear();
 }
 
 std::string Assets::fullPath(const std::string& path) const {
@@ -23,7 +24,15 @@ bool Assets::exists(const std::string& path) const {
 }
 
 bool Assets::check(const std::string& path, const char* kind) {
-    if (exists(path)) return true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (present_.count(path)) return true;
+    }
+    if (exists(path)) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        present_.insert(path);
+        return true;
+    }
     bool first = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -1,6 +1,7 @@
 #pragma once
 // The asset folder. Every path the game names is relative to it; a path that is not there is
-// reported once (log line and, headless, a `missing` trace event) and the caller goes on without it.
+// reported once (log line and, headless, a `missing` trace event) and the caller goes on without
+// it.
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -13,7 +14,7 @@
 namespace mt {
 
 class Assets {
-public:
+  public:
     using MissingObserver = std::function<void(const std::string& path, const std::string& kind)>;
     explicit Assets(std::string root = {}) : root_(std::move(root)) {}
     const std::string& root() const { return root_; }
@@ -29,10 +30,11 @@ public:
     const std::set<std::string>& missing() const { return missing_; }
     void setLogger(std::function<void(const std::string&)> f) { logger_ = std::move(f); }
 
-private:
+  private:
     std::string root_;
     std::mutex mutex_;
     std::set<std::string> missing_;
+    std::set<std::string> present_;  // checked once; the pack does not change while the game runs
     std::unordered_map<std::string, std::optional<Size>> sizes_;
     MissingObserver missingObserver_;
     std::function<void(const std::string&)> logger_;

@@ -2,6 +2,7 @@
 // Where the engine reports what the game asked of the platform (headless runs write it as JSON
 // Lines). Fields keep their insertion order so traces compare byte for byte.
 // Only the declarations: most code that reaches the engine never builds trace fields.
+#include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 
@@ -16,6 +17,10 @@ class TraceSink {
 };
 
 class Engine;
+// One trace line: {"t":SECONDS,"frame":N,"ev":EV, ...fields}, with the time to 3 decimals.
+std::string traceLine(double t, uint64_t frame, const std::string& ev, const TraceFields& fields);
+// The same, stamped with the engine's game time and frame.
+std::string traceLine(Engine& e, const std::string& ev, const TraceFields& fields);
 // Sends the engine's log lines, missing assets and host calls to `sink` as trace events.
 void routeToTrace(Engine& e, TraceSink& sink);
 
