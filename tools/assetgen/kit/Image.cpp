@@ -494,6 +494,14 @@ void Image::polyline(const std::vector<Point>& pts, float width, const Paint& pa
     });
 }
 
+Image Image::roundButtonBlank(Color base) {
+    Image img(150, 150);
+    img.circle(75, 78, 70, darker(base, 0.45f));
+    img.circle(75, 72, 66, Paint::radial({60, 50}, 90, lighter(base, 0.4f), base));
+    img.strokeCircle(75, 72, 66, 5, colors::ink);
+    return img;
+}
+
 void Image::badge(float x, float y, float w, float h, float radius, const Paint& paint,
                   float outlineWidth, Color outline) {
     float inset = outlineWidth / 2;

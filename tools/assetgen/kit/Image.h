@@ -119,6 +119,10 @@ class Image {
     void badge(float x, float y, float w, float h, float radius, const Paint& paint,
                float outlineWidth = 4, Color outline = colors::ink);
 
+    // The house's round button on a 150 x 150 picture: a shadow, a lit disc and an ink outline.
+    // Icons are drawn over it, centred on (75, 72).
+    static Image roundButtonBlank(Color base);
+
     // Text (UTF-8). `text` puts the left end of the baseline at (x, baseline); the aligned form
     // measures first. `textCentred` centres the string's box on (cx, cy).
     void text(float x, float baseline, std::string_view utf8, const TextStyle& style,

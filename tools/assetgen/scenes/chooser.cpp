@@ -100,11 +100,7 @@ Image star(Color inner, Color outer, Color edge) {
 }
 
 Image roundButton(Color base, bool backArrow) {
-    const int s = 150;
-    Image img(s, s);
-    img.circle(75, 78, 70, darker(base, 0.45f));
-    img.circle(75, 72, 66, Paint::radial({60, 50}, 90, lighter(base, 0.4f), base));
-    img.strokeCircle(75, 72, 66, 5, colors::ink);
+    Image img = Image::roundButtonBlank(base);
     Color ink = colors::white;
     if (backArrow) {
         img.polygon({{38, 72}, {72, 40}, {72, 60}, {112, 60}, {112, 84}, {72, 84}, {72, 104}}, ink);

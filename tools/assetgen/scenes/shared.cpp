@@ -48,11 +48,7 @@ Image goldStar() {
 }
 
 Image roundIcon(Color base, bool replay) {
-    const int s = 150;
-    Image img(s, s);
-    img.circle(75, 78, 70, darker(base, 0.45f));
-    img.circle(75, 72, 66, Paint::radial({60, 50}, 90, lighter(base, 0.4f), base));
-    img.strokeCircle(75, 72, 66, 5, colors::ink);
+    Image img = Image::roundButtonBlank(base);
     Color ink = colors::white;
     if (replay) {
         img.strokeCircle(75, 72, 32, 11, ink);
