@@ -59,8 +59,7 @@ MonkeyReport runMonkey(HeadlessRuntime& rt, const MonkeyOptions& o) {
             auto& f = o.jumps[rng() % o.jumps.size()];
             // A jump leaves the whole stack, as no button of the game can: a menu under the info
             // screen would otherwise stay below the new scene for good.
-            for (size_t k = 1; k < e.director().sceneStackSize(); ++k) e.director().popScene();
-            e.director().replaceScene(f());
+            e.director().resetToScene(f());
             rt.runFrames(2);
             note();
         }

@@ -9,10 +9,14 @@ namespace mt {
 
 const char* touchPhaseName(TouchPhase p) {
     switch (p) {
-        case TouchPhase::Began: return "began";
-        case TouchPhase::Moved: return "moved";
-        case TouchPhase::Ended: return "ended";
-        case TouchPhase::Cancelled: return "cancelled";
+        case TouchPhase::Began:
+            return "began";
+        case TouchPhase::Moved:
+            return "moved";
+        case TouchPhase::Ended:
+            return "ended";
+        case TouchPhase::Cancelled:
+            return "cancelled";
     }
     return "?";
 }
@@ -80,6 +84,7 @@ void TouchDispatcher::deliver(Node* root, bool ignore) {
             auto it = active_.find(e.id);
             if (phase == TouchPhase::Began || it == active_.end()) {
                 if (phase != TouchPhase::Began) continue;  // no such touch down
+                for (auto& l : listeners_) std::erase(l->claimed, e.id);
                 t.previous = t.start = e.location;
                 active_[e.id] = t;
             } else {
@@ -90,7 +95,7 @@ void TouchDispatcher::deliver(Node* root, bool ignore) {
             }
             batch.push_back(t);
         }
-        if (!ignore && root && !batch.empty()) dispatchBatch(phase, batch, root);
+        if (!ignore && !held_ && root && !batch.empty()) dispatchBatch(phase, batch, root);
         if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) {
             for (auto& t : batch) active_.erase(t.id);
         }
@@ -115,9 +120,10 @@ void TouchDispatcher::dispatchBatch(TouchPhase phase, std::vector<Touch>& touche
 
     ++depth_;
     std::vector<bool> swallowed(touches.size(), false);
-    for (size_t ti = 0; ti < touches.size(); ++ti) {
+    for (size_t ti = 0; ti < touches.size() && !held_; ++ti) {
         const Touch& t = touches[ti];
         for (Listener* l : live) {
+            if (held_) break;
             if (l->multi || l->dead) continue;
             auto claimedIt = std::find(l->claimed.begin(), l->claimed.end(), t.id);
             bool claimed = claimedIt != l->claimed.end();
@@ -134,9 +140,10 @@ void TouchDispatcher::dispatchBatch(TouchPhase phase, std::vector<Touch>& touche
             } else if (claimed) {
                 bool swallow = l->one.swallow;
                 if (phase != TouchPhase::Moved) l->claimed.erase(claimedIt);
-                std::function<void(const Touch&)> fn = phase == TouchPhase::Moved   ? l->one.onMoved
-                                                       : phase == TouchPhase::Ended ? l->one.onEnded
-                                                                                    : l->one.onCancelled;
+                std::function<void(const Touch&)> fn = phase == TouchPhase::Moved ? l->one.onMoved
+                                                       : phase == TouchPhase::Ended
+                                                           ? l->one.onEnded
+                                                           : l->one.onCancelled;
                 if (fn) fn(t);
                 if (swallow) {
                     swallowed[ti] = true;
@@ -148,8 +155,9 @@ void TouchDispatcher::dispatchBatch(TouchPhase phase, std::vector<Touch>& touche
     std::vector<Touch> rest;
     for (size_t ti = 0; ti < touches.size(); ++ti)
         if (!swallowed[ti]) rest.push_back(touches[ti]);
-    if (!rest.empty()) {
+    if (!rest.empty() && !held_) {
         for (Listener* l : live) {
+            if (held_) break;
             if (!l->multi || l->dead || !l->node->isRunning()) continue;
             auto fn = phase == TouchPhase::Began   ? l->many.onBegan
                       : phase == TouchPhase::Moved ? l->many.onMoved

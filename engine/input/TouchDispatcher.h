@@ -1,6 +1,13 @@
 #pragma once
 // Touch delivery: events queue up as they arrive and are delivered at the start of the next frame,
 // front to back in the drawing order of the listeners' nodes.
+//
+// Guarantees for several fingers at once:
+// - once the running scene has asked for a scene change, touches go nowhere: the rest of the batch
+//   being delivered and every later batch until the director has applied the change (the director
+//   sets and clears the hold);
+// - a touch id that begins again is taken off every listener that still counted it as claimed, so a
+//   touch lost while its scene was covered cannot reach a listener later.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,7 +21,7 @@ class Node;
 using ListenerId = uint64_t;
 
 class TouchDispatcher {
-public:
+  public:
     ListenerId add(Node* node, OneByOneListener l);
     ListenerId add(Node* node, MultiTouchListener l);
     void remove(ListenerId id);
@@ -27,10 +34,14 @@ public:
     // Delivers what is queued to the listeners below `root` (the running scene). With `ignore`
     // (a transition runs), the events are dropped.
     void deliver(Node* root, bool ignore);
+    // Set while a scene change is asked and not yet applied: nothing is delivered, even in the
+    // middle of a batch.
+    void holdUntilSceneChange(bool on) { held_ = on; }
+    bool held() const { return held_; }
     // Locations of the touches that are down now.
     const std::map<int, Touch>& activeTouches() const { return active_; }
 
-private:
+  private:
     struct Listener {
         ListenerId id;
         Node* node;
@@ -52,6 +63,7 @@ private:
     std::map<int, Touch> active_;
     ListenerId next_ = 1;
     int depth_ = 0;
+    bool held_ = false;
 };
 
 }  // namespace mt

@@ -45,17 +45,43 @@ void Director::setDesignResolutionSize(float w, float h, ResolutionPolicy) {
     design_ = {w, h};
 }
 
+namespace {
+const char* opName(int op) {
+    static const char* names[] = {"run", "replace", "push", "pop", "reset"};
+    return names[op];
+}
+}  // namespace
+
+void Director::ask(Pending p) {
+    if (!pending_.empty()) {
+        // Two fingers lifting in one frame must not stack two scenes: the first change wins.
+        const Pending& first = pending_.front();
+        engine_.log().write("scene change dropped: %s %s after %s %s in the same frame",
+                            opName(static_cast<int>(p.op)),
+                            p.scene ? p.scene->className().c_str() : "-",
+                            opName(static_cast<int>(first.op)),
+                            first.scene ? first.scene->className().c_str() : "-");
+        if (p.scene) p.scene->cleanup();
+        return;
+    }
+    pending_.push_back(std::move(p));
+    engine_.touches().holdUntilSceneChange(true);
+}
+
 void Director::runWithScene(const RefPtr<Scene>& s) {
-    pending_.push_back({Op::Run, s, {}});
+    if (s) ask({Op::Run, s, {}});
 }
 void Director::replaceScene(const RefPtr<Scene>& s, Transition t) {
-    if (s) pending_.push_back({Op::Replace, s, t});
+    if (s) ask({Op::Replace, s, t});
 }
 void Director::pushScene(const RefPtr<Scene>& s, Transition t) {
-    if (s) pending_.push_back({Op::Push, s, t});
+    if (s) ask({Op::Push, s, t});
 }
 void Director::popScene() {
-    pending_.push_back({Op::Pop, nullptr, {}});
+    ask({Op::Pop, nullptr, {}});
+}
+void Director::resetToScene(const RefPtr<Scene>& s) {
+    if (s) ask({Op::Reset, s, {}});
 }
 
 Scene* Director::getRunningScene() const {
@@ -97,7 +123,20 @@ void Director::apply(Pending& p) {
     // A change that arrives while a transition still runs ends that transition first.
     finishTransition();
     Scene* old = getRunningScene();
+    ++applied_;
     switch (p.op) {
+        case Op::Reset: {
+            while (!stack_.empty()) {
+                RefPtr<Scene> top = stack_.back();
+                stack_.pop_back();
+                if (top->isRunning()) top->onExit();
+                top->cleanup();
+            }
+            stack_.push_back(p.scene);
+            trace("reset", p.scene.get(), p.t);
+            p.scene->onEnter();
+            break;
+        }
         case Op::Run:
         case Op::Replace: {
             RefPtr<Scene> outgoing;
@@ -128,7 +167,10 @@ void Director::apply(Pending& p) {
             break;
         }
         case Op::Pop: {
-            if (stack_.size() <= 1) break;  // nothing to go back to
+            if (stack_.size() <= 1) {  // nothing to go back to
+                --applied_;
+                break;
+            }
             RefPtr<Scene> top = stack_.back();
             stack_.pop_back();
             trace("pop", top.get(), {});
@@ -150,6 +192,7 @@ void Director::frame(float dt) {
     std::vector<Pending> pend;
     pend.swap(pending_);
     for (auto& p : pend) apply(p);
+    engine_.touches().holdUntilSceneChange(!pending_.empty());
     // 2. touches
     engine_.touches().deliver(getRunningScene(), trans_.active);
     // 3. actions, updates, timers

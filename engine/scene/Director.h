@@ -25,7 +25,7 @@ const char* transitionName(Transition::Kind k);
 enum class ResolutionPolicy { ExactFit };
 
 class Director {
-public:
+  public:
     explicit Director(Engine& e);
     ~Director();
 
@@ -48,10 +48,19 @@ public:
     bool isAnimating() const { return animating_; }
 
     // --- scenes ---------------------------------------------------------------------------
+    // One change per frame: the first one asked wins and is applied at the start of the next
+    // frame; a second one asked before then is dropped with a log line. From the moment a change
+    // is asked until it is applied, touches go nowhere (TouchDispatcher::holdUntilSceneChange), so
+    // a child's other fingers cannot start a second flow from the leaving scene.
     void runWithScene(const RefPtr<Scene>& s);
     void replaceScene(const RefPtr<Scene>& s, Transition t = {});
     void pushScene(const RefPtr<Scene>& s, Transition t = {});
     void popScene();
+    // Releases the whole stack and runs `s` alone: one change, for tools that jump between scenes.
+    void resetToScene(const RefPtr<Scene>& s);
+    bool hasPendingChange() const { return !pending_.empty(); }
+    // Scene changes applied since the engine started (each push, pop, replace, run, reset).
+    uint64_t appliedChanges() const { return applied_; }
     Scene* getRunningScene() const;
     size_t sceneStackSize() const { return stack_.size(); }
 
@@ -75,13 +84,14 @@ public:
     // Releases every scene (engine shutdown).
     void end();
 
-private:
-    enum class Op { Run, Replace, Push, Pop };
+  private:
+    enum class Op { Run, Replace, Push, Pop, Reset };
     struct Pending {
         Op op;
         RefPtr<Scene> scene;
         Transition t;
     };
+    void ask(Pending p);
     void apply(Pending& p);
     void trace(const char* op, Scene* s, Transition t);
     void finishTransition();
@@ -101,6 +111,7 @@ private:
         RefPtr<Scene> outgoing;  // kept until the transition ends
         bool releaseOutgoing = false;
     } trans_;
+    uint64_t applied_ = 0;
     std::atomic<double> time_{0};
     std::atomic<uint64_t> frames_{0};
 };

@@ -24,7 +24,9 @@ bool hits(const Node* n, Vec2 world) {
 
 // --- WidgetButton ------------------------------------------------------------------------------
 
-WidgetButton::WidgetButton() { setAnchorPoint({0.5f, 0.5f}); }
+WidgetButton::WidgetButton() {
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 RefPtr<WidgetButton> WidgetButton::create(const std::string& normal, const std::string& pressed,
                                           const std::string& disabled) {
@@ -69,23 +71,30 @@ void WidgetButton::onEnter() {
     l.swallow = true;
     l.onBegan = [this](const Touch& t) {
         if (!hitTest(t.location)) return false;
+        if (touch_) return true;  // another finger already holds it: take this one, ignore it
+        touch_ = t.id;
         highlighted_ = true;
         RefPtr<Node> keep(this);
         if (callback_) callback_(this, ButtonEvent::Began);
         return true;
     };
     l.onMoved = [this](const Touch& t) {
+        if (touch_ != t.id) return;
         highlighted_ = hits(this, t.location);
         RefPtr<Node> keep(this);
         if (callback_) callback_(this, ButtonEvent::Moved);
     };
     l.onEnded = [this](const Touch& t) {
+        if (touch_ != t.id) return;
+        touch_.reset();
         bool inside = hits(this, t.location);
         highlighted_ = false;
         RefPtr<Node> keep(this);
         if (callback_) callback_(this, inside ? ButtonEvent::Ended : ButtonEvent::Cancelled);
     };
-    l.onCancelled = [this](const Touch&) {
+    l.onCancelled = [this](const Touch& t) {
+        if (touch_ != t.id) return;
+        touch_.reset();
         highlighted_ = false;
         RefPtr<Node> keep(this);
         if (callback_) callback_(this, ButtonEvent::Cancelled);
@@ -93,14 +102,24 @@ void WidgetButton::onEnter() {
     listener_ = engine().touches().add(this, std::move(l));
 }
 
+void WidgetButton::onExit() {
+    Node::onExit();
+    // The followed finger's lift goes nowhere once the scene has left.
+    touch_.reset();
+    highlighted_ = false;
+}
+
 void WidgetButton::cleanup() {
     Node::cleanup();
     listener_ = 0;
+    touch_.reset();
 }
 
 // --- PictureButton -----------------------------------------------------------------------------
 
-PictureButton::PictureButton() { setAnchorPoint({0.5f, 0.5f}); }
+PictureButton::PictureButton() {
+    setAnchorPoint({0.5f, 0.5f});
+}
 
 RefPtr<PictureButton> PictureButton::create(const std::string& normal, const std::string& selected,
                                             Callback cb) {
@@ -148,7 +167,9 @@ ButtonGroup::ButtonGroup() {
     if (Engine* e = Engine::current()) setContentSize(e->director().getWinSize());
 }
 
-RefPtr<ButtonGroup> ButtonGroup::create() { return make<ButtonGroup>(); }
+RefPtr<ButtonGroup> ButtonGroup::create() {
+    return make<ButtonGroup>();
+}
 
 RefPtr<ButtonGroup> ButtonGroup::create(std::initializer_list<PictureButton*> buttons) {
     auto g = make<ButtonGroup>();
@@ -166,22 +187,31 @@ PictureButton* ButtonGroup::buttonAt(Vec2 world) const {
     return nullptr;
 }
 
+void ButtonGroup::forgetTouch() {
+    if (activeRef_) activeRef_->unselect();
+    active_ = nullptr;
+    activeRef_ = nullptr;
+    touch_.reset();
+}
+
 void ButtonGroup::onEnter() {
     Node::onEnter();
     if (listener_) return;
     OneByOneListener l;
     l.swallow = true;
     l.onBegan = [this](const Touch& t) {
-        if (!enabled_ || !isVisibleInTree() || active_) return false;
+        if (!enabled_ || !isVisibleInTree()) return false;
         PictureButton* b = buttonAt(t.location);
         if (!b) return false;
+        if (active_) return true;  // one finger at a time: take the others, ignore them
         active_ = b;
         activeRef_ = b;
+        touch_ = t.id;
         b->select();
         return true;
     };
     l.onMoved = [this](const Touch& t) {
-        if (!active_) return;
+        if (!active_ || touch_ != t.id) return;
         if (buttonAt(t.location) == active_) {
             active_->select();
         } else {
@@ -189,26 +219,27 @@ void ButtonGroup::onEnter() {
         }
     };
     l.onEnded = [this](const Touch& t) {
+        if (touch_ != t.id) return;
         RefPtr<PictureButton> b = activeRef_;
-        active_ = nullptr;
-        activeRef_ = nullptr;
+        forgetTouch();
         if (!b) return;
-        b->unselect();
         if (enabled_ && buttonAt(t.location) == b.get()) b->activate();
     };
-    l.onCancelled = [this](const Touch&) {
-        if (activeRef_) activeRef_->unselect();
-        active_ = nullptr;
-        activeRef_ = nullptr;
+    l.onCancelled = [this](const Touch& t) {
+        if (touch_ == t.id) forgetTouch();
     };
     listener_ = engine().touches().add(this, std::move(l));
+}
+
+void ButtonGroup::onExit() {
+    Node::onExit();
+    forgetTouch();
 }
 
 void ButtonGroup::cleanup() {
     Node::cleanup();
     listener_ = 0;
-    active_ = nullptr;
-    activeRef_ = nullptr;
+    forgetTouch();
 }
 
 }  // namespace mt

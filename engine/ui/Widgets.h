@@ -1,7 +1,14 @@
 #pragma once
-// Buttons. Both kinds are ordinary swallowing one-by-one touch listeners that take a touch only when
-// they and all their ancestors are visible and enabled and the point lies in their bounding box.
+// Buttons. Both kinds are ordinary swallowing one-by-one touch listeners that take a touch only
+// when they and all their ancestors are visible and enabled and the point lies in their bounding
+// box.
+//
+// A button follows one touch at a time: the first finger down on it. Other fingers that land on it
+// meanwhile are taken (nothing behind the button sees them) and ignored until they lift, so a
+// button pressed or released by several fingers sends one began and fires once. A button group
+// follows one touch for all its buttons. Leaving the scene (exit) forgets the followed touch.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/input/TouchDispatcher.h"
@@ -12,7 +19,7 @@ namespace mt {
 enum class ButtonEvent { Began, Moved, Ended, Cancelled };
 
 class WidgetButton : public Node {
-public:
+  public:
     using Callback = std::function<void(Node* sender, ButtonEvent e)>;
     static RefPtr<WidgetButton> create(const std::string& normal, const std::string& pressed = {},
                                        const std::string& disabled = {});
@@ -33,17 +40,19 @@ public:
     bool hitTest(Vec2 world) const;
 
     void onEnter() override;
+    void onExit() override;
     void cleanup() override;
 
-private:
+  private:
     std::string normal_, pressed_, disabled_;
     Callback callback_;
     bool enabled_ = true, touchEnabled_ = true, highlighted_ = false;
     ListenerId listener_ = 0;
+    std::optional<int> touch_;  // the followed touch id
 };
 
 class PictureButton : public Node {
-public:
+  public:
     using Callback = std::function<void(Node* sender)>;
     static RefPtr<PictureButton> create(const std::string& normal, const std::string& selected,
                                         Callback cb);
@@ -65,7 +74,7 @@ public:
     void unselect() { selected_ = false; }
     void activate();
 
-private:
+  private:
     std::string normalPic_, selectedPic_, disabledPic_;
     Callback callback_;
     bool enabled_ = true, selected_ = false;
@@ -73,7 +82,7 @@ private:
 
 // Holds picture buttons and takes touches for them.
 class ButtonGroup : public Node {
-public:
+  public:
     static RefPtr<ButtonGroup> create();
     static RefPtr<ButtonGroup> create(std::initializer_list<PictureButton*> buttons);
     ButtonGroup();
@@ -81,14 +90,17 @@ public:
     void setEnabled(bool e) { enabled_ = e; }
     bool isEnabled() const { return enabled_; }
     void onEnter() override;
+    void onExit() override;
     void cleanup() override;
 
-private:
+  private:
     PictureButton* buttonAt(Vec2 world) const;
+    void forgetTouch();
     bool enabled_ = true;
     PictureButton* active_ = nullptr;
     RefPtr<PictureButton> activeRef_;
     ListenerId listener_ = 0;
+    std::optional<int> touch_;
 };
 
 }  // namespace mt

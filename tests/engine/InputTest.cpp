@@ -167,3 +167,171 @@ TEST(Director, ReplaceFromButtonKeepsOldSceneWholeUntilNextFrame) {
     EXPECT_EQ(oldTicks, ticks);
     EXPECT_EQ(oldActions, acts);
 }
+
+namespace {
+// Two buttons that change the scene on release, a layer listener behind them and a multi-touch
+// listener, all writing to `got`.
+struct ChangeWorld : World {
+    std::vector<std::string> logged;
+    RefPtr<Scene> next = Scene::create();
+    ChangeWorld() {
+        e.log().setSink([this](const std::string& l) { logged.push_back(l); });
+        for (auto [at, name, push] : {std::tuple{Vec2(200, 200), "replace", false},
+                                      std::tuple{Vec2(500, 200), "push", true}}) {
+            auto* b = button(at, name);
+            b->addTouchEventListener([this, name = std::string(name), push](Node*, ButtonEvent ev) {
+                if (ev != ButtonEvent::Ended) return;
+                got.push_back(name + ":ended");
+                if (push)
+                    e.director().pushScene(Scene::create());
+                else
+                    e.director().replaceScene(next);
+            });
+        }
+        OneByOneListener one;
+        one.onBegan = [this](const Touch&) {
+            got.push_back("layer:began");
+            return true;
+        };
+        e.touches().add(layer, one);
+        MultiTouchListener multi;
+        multi.onEnded = [this](const std::vector<Touch>&) { got.push_back("multi:ended"); };
+        e.touches().add(layer, multi);
+    }
+};
+}  // namespace
+
+TEST(SceneChange, AskedChangeTakesNoFurtherTouchesAndFirstChangeWins) {
+    ChangeWorld w;
+    w.touch(TouchPhase::Began, 1, {200, 200});
+    w.touch(TouchPhase::Began, 2, {500, 200});
+    w.frame();
+    w.got.clear();
+    // Both released in one frame, then a new finger in the same delivery: only the first button
+    // acts; the second, the new finger and the multi-touch listener get nothing.
+    w.touch(TouchPhase::Ended, 1, {200, 200});
+    w.touch(TouchPhase::Ended, 2, {500, 200});
+    w.touch(TouchPhase::Began, 3, {900, 600});
+    w.frame();
+    EXPECT_EQ(w.got, (std::vector<std::string>{"replace:ended"}));
+    EXPECT_TRUE(w.e.touches().held());
+    // A change asked from elsewhere in the same frame is dropped with a log line.
+    w.e.director().pushScene(Scene::create());
+    ASSERT_EQ(w.logged.size(), 1u);
+    EXPECT_NE(w.logged[0].find("scene change dropped: push"), std::string::npos) << w.logged[0];
+    uint64_t before = w.e.director().appliedChanges();
+    w.frame();
+    EXPECT_EQ(w.e.director().appliedChanges(), before + 1);
+    EXPECT_EQ(w.e.director().getRunningScene(), w.next.get());
+    EXPECT_EQ(w.e.director().sceneStackSize(), 1u);
+    EXPECT_FALSE(w.e.touches().held());
+}
+
+TEST(SceneChange, ResetLeavesTheWholeStackInOneChange) {
+    ChangeWorld w;
+    w.tap({500, 200});  // push
+    w.frame();
+    ASSERT_EQ(w.e.director().sceneStackSize(), 2u);
+    auto alone = Scene::create();
+    w.e.director().resetToScene(alone);
+    w.frame();
+    EXPECT_EQ(w.e.director().sceneStackSize(), 1u);
+    EXPECT_EQ(w.e.director().getRunningScene(), alone.get());
+    EXPECT_TRUE(w.logged.empty());
+}
+
+TEST(Touch, ButtonFollowsTheFirstFingerAndFiresOnce) {
+    World w;
+    OneByOneListener behind;
+    behind.onBegan = [&](const Touch&) {
+        w.got.push_back("layer:began");
+        return true;
+    };
+    w.e.touches().add(w.layer, behind);
+    auto* b = w.button({200, 200}, "b");
+    struct Row {
+        const char* name;
+        std::vector<std::pair<TouchPhase, int>> steps;  // one frame each
+        std::vector<std::string> want;
+    };
+    const Row rows[] = {
+        {"second finger lifts first, then the first",
+         {{TouchPhase::Began, 1},
+          {TouchPhase::Began, 2},
+          {TouchPhase::Ended, 2},
+          {TouchPhase::Ended, 1}},
+         {"b:began", "b:ended"}},
+        {"first finger lifts, the second stays and lifts later",
+         {{TouchPhase::Began, 1},
+          {TouchPhase::Began, 2},
+          {TouchPhase::Ended, 1},
+          {TouchPhase::Ended, 2}},
+         {"b:began", "b:ended"}},
+        {"second finger cancelled, first moved and lifted",
+         {{TouchPhase::Began, 1},
+          {TouchPhase::Began, 2},
+          {TouchPhase::Cancelled, 2},
+          {TouchPhase::Moved, 1},
+          {TouchPhase::Ended, 1}},
+         {"b:began", "b:moved", "b:ended"}},
+    };
+    for (const Row& r : rows) {
+        w.got.clear();
+        for (auto [phase, id] : r.steps) {
+            w.touch(phase, id, {200, 200});
+            w.frame();
+        }
+        EXPECT_EQ(w.got, r.want) << r.name;
+        EXPECT_FALSE(b->isHighlighted()) << r.name;
+    }
+    // Two fingers down and up in the same frames: one began, one ended.
+    w.got.clear();
+    w.touch(TouchPhase::Began, 1, {190, 200});
+    w.touch(TouchPhase::Began, 2, {210, 200});
+    w.frame();
+    w.touch(TouchPhase::Ended, 1, {190, 200});
+    w.touch(TouchPhase::Ended, 2, {210, 200});
+    w.frame();
+    EXPECT_EQ(w.got, (std::vector<std::string>{"b:began", "b:ended"}));
+}
+
+TEST(Touch, ButtonGroupFollowsOneFingerForAllItsButtons) {
+    World w;
+    std::vector<int> activated;
+    auto group = ButtonGroup::create();
+    for (int i = 0; i < 2; ++i) {
+        auto pb = make<PictureButton>();
+        pb->setContentSize({100, 100});
+        pb->setPosition(200.0f + 300.0f * static_cast<float>(i), 300);
+        pb->setCallback([&activated, i](Node*) { activated.push_back(i); });
+        group->addChild(pb);
+    }
+    w.layer->addChild(group, 5);
+    w.button({500, 300}, "behind");  // under the second picture button
+    w.touch(TouchPhase::Began, 1, {200, 300});
+    w.touch(TouchPhase::Began, 2, {500, 300});
+    w.frame();
+    w.touch(TouchPhase::Ended, 2, {500, 300});
+    w.touch(TouchPhase::Ended, 1, {200, 300});
+    w.frame();
+    EXPECT_EQ(activated, (std::vector<int>{0}));
+    EXPECT_TRUE(w.got.empty());  // the ignored finger did not fall through to the button behind
+}
+
+TEST(Touch, FingerHeldWhileCoveredIsForgottenOnReturn) {
+    World w;
+    auto* b = w.button({200, 200}, "b");
+    w.touch(TouchPhase::Began, 1, {200, 200});
+    w.frame();
+    ASSERT_TRUE(b->isHighlighted());
+    w.e.director().pushScene(Scene::create());
+    w.frame();
+    w.touch(TouchPhase::Ended, 1, {200, 200});  // lands on the covering scene
+    w.frame();
+    w.e.director().popScene();
+    w.frame();
+    EXPECT_FALSE(b->isHighlighted());
+    w.got.clear();
+    w.tap({200, 200});
+    EXPECT_EQ(w.got, (std::vector<std::string>{"b:began", "b:ended"}));
+}
