@@ -6,6 +6,7 @@
 
 #include "desktop/VideoDecoder.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/DrawOrder.h"
 #include "engine/scene/Node.h"
 #include "engine/services/Assets.h"
 #include "engine/services/Log.h"

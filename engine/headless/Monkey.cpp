@@ -6,6 +6,7 @@
 #include "engine/action/ActionManager.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/DrawOrder.h"
 #include "engine/time/Scheduler.h"
 
 namespace mt {

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/DrawOrder.h"
 
 namespace mt {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/scene/DrawOrder.h"
 #include "engine/scene/Node.h"
 
 namespace mt {

@@ -325,7 +325,7 @@ void Timeline::stop() {
 void Timeline::startWithTarget(Node* target) {
     Action::startWithTarget(target);
     targets_.clear();
-    for (auto& t : tracks_) targets_.push_back(resolve(t.target));
+    for (auto& t : tracks_) targets_.emplace_back(resolve(t.target));
     if (playing_ || justStarted_) apply(frame_);
 }
 

@@ -22,21 +22,33 @@ unsigned g_arrival = 0;
 
 const char* nodeKindName(NodeKind k) {
     switch (k) {
-        case NodeKind::Node: return "node";
-        case NodeKind::Sprite: return "sprite";
-        case NodeKind::Layer: return "layer";
-        case NodeKind::Scene: return "scene";
-        case NodeKind::Button: return "button";
-        case NodeKind::PictureButton: return "picture-button";
-        case NodeKind::ButtonGroup: return "button-group";
-        case NodeKind::Video: return "video";
+        case NodeKind::Node:
+            return "node";
+        case NodeKind::Sprite:
+            return "sprite";
+        case NodeKind::Layer:
+            return "layer";
+        case NodeKind::Scene:
+            return "scene";
+        case NodeKind::Button:
+            return "button";
+        case NodeKind::PictureButton:
+            return "picture-button";
+        case NodeKind::ButtonGroup:
+            return "button-group";
+        case NodeKind::Video:
+            return "video";
     }
     return "?";
 }
 
-size_t Node::liveNodeCount() { return g_liveNodes.load(); }
+size_t Node::liveNodeCount() {
+    return g_liveNodes.load();
+}
 
-Node::Node() { ++g_liveNodes; }
+Node::Node() {
+    ++g_liveNodes;
+}
 
 Node::~Node() {
     --g_liveNodes;
@@ -48,7 +60,9 @@ Node::~Node() {
     for (auto& c : children_) c->parent_ = nullptr;
 }
 
-void Node::addChild(Node* child) { addChild(child, child ? child->z_ : 0); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->z_ : 0);
+}
 void Node::addChild(Node* child, int z, int tag) {
     if (!child) return;
     child->tag_ = tag;
@@ -79,17 +93,23 @@ void Node::insertChild(Node* child, int z) {
 void Node::setLocalZOrder(int z) {
     if (z_ == z) return;
     z_ = z;
-    if (parent_) parent_->childrenDirty_ = true;
+    if (parent_) parent_->reorderChild(this);
 }
 
-void Node::sortChildrenIfNeeded() const {
-    if (!childrenDirty_) return;
-    std::stable_sort(children_.begin(), children_.end(),
-                     [](const RefPtr<Node>& a, const RefPtr<Node>& b) {
-                         if (a->z_ != b->z_) return a->z_ < b->z_;
-                         return a->orderOfArrival_ < b->orderOfArrival_;
-                     });
-    childrenDirty_ = false;
+void Node::reorderChild(Node* child) {
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [&](const RefPtr<Node>& n) { return n.get() == child; });
+    if (it == children_.end()) return;
+    RefPtr<Node> keep = std::move(*it);
+    children_.erase(it);
+    // Equal z keeps the order of arrival.
+    auto before = [](const Node* a, const Node* b) {
+        return a->z_ != b->z_ ? a->z_ < b->z_ : a->orderOfArrival_ < b->orderOfArrival_;
+    };
+    auto pos =
+        std::upper_bound(children_.begin(), children_.end(), child,
+                         [&](const Node* c, const RefPtr<Node>& n) { return before(c, n.get()); });
+    children_.insert(pos, std::move(keep));
 }
 
 void Node::removeFromParent(bool cleanup) {
@@ -191,10 +211,18 @@ int Node::displayedOpacity() const {
 Action* Node::runAction(const RefPtr<Action>& action) {
     return engine().actions().add(this, action);
 }
-void Node::stopAllActions() { engine().actions().removeAll(this); }
-void Node::stopAction(Action* action) { engine().actions().remove(action); }
-void Node::stopActionByTag(int tag) { engine().actions().removeByTag(this, tag); }
-size_t Node::getNumberOfRunningActions() const { return engine().actions().count(this); }
+void Node::stopAllActions() {
+    engine().actions().removeAll(this);
+}
+void Node::stopAction(Action* action) {
+    engine().actions().remove(action);
+}
+void Node::stopActionByTag(int tag) {
+    engine().actions().removeByTag(this, tag);
+}
+size_t Node::getNumberOfRunningActions() const {
+    return engine().actions().count(this);
+}
 
 void Node::schedule(const std::string& key, float interval, TimerFn fn, unsigned repeat,
                     float delay) {
@@ -203,10 +231,18 @@ void Node::schedule(const std::string& key, float interval, TimerFn fn, unsigned
 void Node::scheduleOnce(const std::string& key, float delay, TimerFn fn) {
     engine().scheduler().schedule(this, key, 0, std::move(fn), 0, delay, true);
 }
-void Node::scheduleUpdate(TimerFn fn) { engine().scheduler().scheduleUpdate(this, std::move(fn)); }
-void Node::unscheduleUpdate() { engine().scheduler().unscheduleUpdate(this); }
-void Node::unschedule(const std::string& key) { engine().scheduler().unschedule(this, key); }
-void Node::unscheduleAll() { engine().scheduler().unscheduleAll(this); }
+void Node::scheduleUpdate(TimerFn fn) {
+    engine().scheduler().scheduleUpdate(this, std::move(fn));
+}
+void Node::unscheduleUpdate() {
+    engine().scheduler().unscheduleUpdate(this);
+}
+void Node::unschedule(const std::string& key) {
+    engine().scheduler().unschedule(this, key);
+}
+void Node::unscheduleAll() {
+    engine().scheduler().unscheduleAll(this);
+}
 bool Node::isScheduled(const std::string& key) const {
     return engine().scheduler().isScheduled(this, key);
 }
@@ -236,49 +272,6 @@ void Node::cleanup() {
     for (auto& c : kids) c->cleanup();
 }
 
-void DrawOrder::visit(Node* root, const std::function<void(Node*)>& fn) {
-    const auto& kids = sortedChildren(root);
-    size_t i = 0;
-    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) visit(kids[i].get(), fn);
-    fn(root);
-    for (; i < kids.size(); ++i) visit(kids[i].get(), fn);
-}
-
-void DrawOrder::visitVisible(Node* root, const Affine2D& parent, int parentOpacity,
-                             const std::function<void(Node*, const Affine2D&, int)>& fn) {
-    if (!root->isVisible()) return;
-    Affine2D world = parent * root->nodeToParentTransform();
-    int opacity = root->getOpacity() * parentOpacity / 255;
-    const auto& kids = sortedChildren(root);
-    size_t i = 0;
-    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i)
-        visitVisible(kids[i].get(), world, opacity, fn);
-    fn(root, world, opacity);
-    for (; i < kids.size(); ++i) visitVisible(kids[i].get(), world, opacity, fn);
-}
-
-const std::vector<RefPtr<Node>>& DrawOrder::sortedChildren(const Node* n) {
-    n->sortChildrenIfNeeded();
-    return n->children_;
-}
-
-RefPtr<Layer> Layer::create() {
-    auto l = make<Layer>();
-    l->init();
-    return l;
-}
-
-bool Layer::init() {
-    if (Engine* e = Engine::current()) setContentSize(e->director().getWinSize());
-    return true;
-}
-
-RefPtr<Scene> Scene::create() {
-    auto s = make<Scene>();
-    if (Engine* e = Engine::current()) s->setContentSize(e->director().getWinSize());
-    return s;
-}
-
 std::string typeName(const Node* n) {
     const char* mangled = typeid(*n).name();
     int status = 0;
@@ -287,12 +280,6 @@ std::string typeName(const Node* n) {
     std::free(d);
     auto colon = s.rfind("::");
     return colon == std::string::npos ? s : s.substr(colon + 2);
-}
-
-std::string Scene::className() const {
-    for (auto& c : getChildren())
-        if (c->kind() == NodeKind::Layer) return typeName(c.get());
-    return getChildren().empty() ? "Scene" : typeName(getChildren().front().get());
 }
 
 }  // namespace mt

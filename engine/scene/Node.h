@@ -12,7 +12,8 @@ namespace mt {
 class Action;
 class Scene;
 
-// What a node draws: a rectangle of a picture (pixels, origin top-left), stretched over its content.
+// What a node draws: a rectangle of a picture (pixels, origin top-left), stretched over its
+// content.
 struct PictureRef {
     std::string path;
     Rect rect;
@@ -27,7 +28,7 @@ using TimerFn = std::function<void(float dt)>;
 constexpr unsigned kRepeatForever = 0xFFFFFFFFu;
 
 class Node : public Ref {
-public:
+  public:
     static RefPtr<Node> create() { return make<Node>(); }
     Node();
     ~Node() override;
@@ -43,16 +44,23 @@ public:
     void addChild(Node* child, int z);
     void addChild(Node* child, int z, int tag);
     void addChild(Node* child, int z, const std::string& name);
+    // The same, straight from a factory's result.
+    void addChild(const RefPtr<Node>& child) { addChild(child.get()); }
+    void addChild(const RefPtr<Node>& child, int z) { addChild(child.get(), z); }
+    void addChild(const RefPtr<Node>& child, int z, int tag) { addChild(child.get(), z, tag); }
+    void addChild(const RefPtr<Node>& child, int z, const std::string& name) {
+        addChild(child.get(), z, name);
+    }
     // Detaches from the parent. With cleanup, the node's actions, timers and listeners go too.
     void removeFromParent(bool cleanup = true);
     void removeChild(Node* child, bool cleanup = true);
     void removeAllChildren(bool cleanup = true);
     Node* getParent() const { return parent_; }
-    const std::vector<RefPtr<Node>>& getChildren() const {
-        sortChildrenIfNeeded();
-        return children_;
-    }
+    // The children in drawing order, as a snapshot: safe to iterate while the tree changes.
+    std::vector<RefPtr<Node>> getChildren() const { return children_; }
     size_t getChildrenCount() const { return children_.size(); }
+    // The child at an index of the drawing order; null when out of range.
+    Node* getChildAt(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
     Node* getChildByTag(int tag) const;
     Node* getChildByName(const std::string& name) const;
     // Depth-first search below this node (this node excluded).
@@ -137,14 +145,18 @@ public:
     // Nodes alive in the process (for leak checks and statistics).
     static size_t liveNodeCount();
 
-private:
+  protected:
+    // The children in drawing order, without a copy (for subclasses that only read them).
+    const std::vector<RefPtr<Node>>& children() const { return children_; }
+
+  private:
     void insertChild(Node* child, int z);
-    void sortChildrenIfNeeded() const;
+    // Moves a child whose z changed to its place in the drawing order.
+    void reorderChild(Node* child);
     friend class DrawOrder;
 
     Node* parent_ = nullptr;
-    mutable std::vector<RefPtr<Node>> children_;
-    mutable bool childrenDirty_ = false;
+    std::vector<RefPtr<Node>> children_;  // kept in drawing order at every change
     Vec2 position_;
     Vec2 anchor_;
     Size contentSize_;
@@ -159,45 +171,7 @@ private:
     bool running_ = false;
 };
 
-// Walks a subtree in drawing order: children with z < 0, the node, then z >= 0.
-class DrawOrder {
-public:
-    static void visit(Node* root, const std::function<void(Node*)>& fn);
-    // Visits only visible subtrees, passing the world transform and the cascaded opacity.
-    static void visitVisible(Node* root, const Affine2D& parent, int parentOpacity,
-                             const std::function<void(Node*, const Affine2D&, int)>& fn);
-    static const std::vector<RefPtr<Node>>& sortedChildren(const Node* n);
-};
-
-// A node whose content size is the design size; every scene class derives from it.
-class Layer : public Node {
-public:
-    static RefPtr<Layer> create();
-    NodeKind kind() const override { return NodeKind::Layer; }
-    // Set-up: the base layer's part. Subclasses call it first and report success.
-    virtual bool init();
-};
-
-// The root of a running tree.
-class Scene : public Node {
-public:
-    static RefPtr<Scene> create();
-    NodeKind kind() const override { return NodeKind::Scene; }
-    // The class name of the scene's layer (its first child), for traces and logs.
-    std::string className() const;
-};
-
 // Demangled dynamic type name of a node.
 std::string typeName(const Node* n);
-
-// The scene factory convention: a new scene holding one set-up layer of class L. When set-up fails
-// the layer is discarded and the scene stays empty.
-template <class L, class... Args>
-RefPtr<Scene> sceneWith(Args&&... args) {
-    RefPtr<Scene> scene = Scene::create();
-    RefPtr<L> layer = make<L>();
-    if (layer->init(std::forward<Args>(args)...)) scene->addChild(layer);
-    return scene;
-}
 
 }  // namespace mt

@@ -205,7 +205,7 @@ void ButtonGroup::onEnter() {
         if (!b) return false;
         if (active_) return true;  // one finger at a time: take the others, ignore them
         active_ = b;
-        activeRef_ = b;
+        activeRef_ = RefPtr<PictureButton>(b);
         touch_ = t.id;
         b->select();
         return true;

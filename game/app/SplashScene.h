@@ -2,6 +2,7 @@
 // The first scene: the intro video while a loader thread preloads the sounds the piano and band
 // games need first; after four seconds it hands over to the main menu.
 #include "engine/scene/Node.h"
+#include "engine/scene/SceneHelpers.h"
 #include "engine/services/Worker.h"
 
 class SplashScene : public mt::Layer {

@@ -61,12 +61,6 @@ bool validSong(int song) {
     return song >= 1 && song <= 6;
 }
 
-// The layer of a scene made by one of the factories (null when its set-up failed).
-SequenceMemory* layerOf(const mt::RefPtr<mt::Scene>& scene) {
-    if (!scene || scene->getChildren().empty()) return nullptr;
-    return dynamic_cast<SequenceMemory*>(scene->getChildren().front().get());
-}
-
 }  // namespace
 
 mt::RefPtr<mt::Scene> SequenceMemory::createScene() {
@@ -75,7 +69,7 @@ mt::RefPtr<mt::Scene> SequenceMemory::createScene() {
 
 mt::RefPtr<mt::Scene> SequenceMemory::createCustomScene(int song, mt::Size) {
     auto scene = mt::sceneWith<SequenceMemory>();
-    if (layerOf(scene)) {
+    if (mt::layerOf<SequenceMemory>(scene.get())) {
         musicNumber2 = song;
         backFromGame = 1.0f;
     }
@@ -84,7 +78,7 @@ mt::RefPtr<mt::Scene> SequenceMemory::createCustomScene(int song, mt::Size) {
 
 mt::RefPtr<mt::Scene> SequenceMemory::createScene(int song, int, bool reopen) {
     auto scene = mt::sceneWith<SequenceMemory>();
-    if (layerOf(scene)) {
+    if (mt::layerOf<SequenceMemory>(scene.get())) {
         auxBool = reopen ? 1 : 0;
         mNumber = song;
     }

@@ -5,6 +5,7 @@
 
 #include "engine/core/Geometry.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/SceneHelpers.h"
 
 namespace mt {
 class Sprite;

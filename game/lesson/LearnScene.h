@@ -7,6 +7,7 @@
 #include "engine/input/Touch.h"
 #include "engine/layout/Layout.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/SceneHelpers.h"
 #include "engine/ui/Widgets.h"
 
 class LearnScene : public mt::Layer {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/scene/Node.h"
+#include "engine/scene/SceneHelpers.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Widgets.h"
 #include "game/memory/MusicList.h"

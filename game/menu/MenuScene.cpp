@@ -92,7 +92,7 @@ bool MenuScene::init() {
 }
 
 mt::RefPtr<mt::Node> MenuScene::takeFromLayout(mt::Node* root, int tag) {
-    mt::RefPtr<mt::Node> n = root->getChildByTag(tag);
+    mt::RefPtr<mt::Node> n(root->getChildByTag(tag));
     if (!n) {
         mt::log().write("%s: no node with tag %d below the root", kLayoutFile, tag);
         return nullptr;
@@ -135,7 +135,7 @@ void MenuScene::buildTrain(mt::Node* root) {
     const mt::Vec2 trainPos{w * 0.5f, groundHeight * -0.6f};
 
     if (mt::RefPtr<mt::Node> n = takeFromLayout(root, kTramTag)) {
-        tram = n;
+        tram = n.get();
         if (tram->getName().empty()) tram->setName("tram");
         tram->setPosition(trainPos);
         mt::Node* holder = tram->getChildByTag(kTramHolderTag);
@@ -157,7 +157,7 @@ void MenuScene::buildTrain(mt::Node* root) {
     }
 
     if (mt::RefPtr<mt::Node> n = takeFromLayout(root, kWagon1Tag)) {
-        wagon1 = n;
+        wagon1 = n.get();
         if (wagon1->getName().empty()) wagon1->setName("wagon1");
         wagon1->setPosition(trainPos);
         if (mt::Node* body = wagon1->getChildByTag(kWagon1BodyTag))
@@ -167,7 +167,7 @@ void MenuScene::buildTrain(mt::Node* root) {
     }
 
     if (mt::RefPtr<mt::Node> n = takeFromLayout(root, kWagon2Tag)) {
-        wagon2 = n;
+        wagon2 = n.get();
         if (wagon2->getName().empty()) wagon2->setName("wagon2");
         wagon2->setPosition(trainPos);
         if (mt::Node* body = wagon2->getChildByTag(kWagon2BodyTag))

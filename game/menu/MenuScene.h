@@ -8,6 +8,7 @@
 #include "engine/action/Action.h"
 #include "engine/core/Geometry.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/SceneHelpers.h"
 #include "engine/ui/Widgets.h"
 
 namespace mt {

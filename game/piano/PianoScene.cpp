@@ -109,9 +109,7 @@ RefPtr<Scene> PianoScene::scene(bool /*flag*/, bool showCover, int song,
 }
 
 RefPtr<PianoScene> PianoScene::create() {
-    RefPtr<PianoScene> layer = make<PianoScene>();
-    if (!layer->init()) return nullptr;
-    return layer;
+    return makeLayer<PianoScene>();
 }
 
 PianoScene::PianoScene() {

@@ -8,6 +8,7 @@
 #include "engine/input/Touch.h"
 #include "engine/layout/Layout.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/SceneHelpers.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Widgets.h"
 #include "game/piano/MusicInfo.h"

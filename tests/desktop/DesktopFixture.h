@@ -15,6 +15,7 @@
 #include "desktop/DesktopRuntime.h"
 #include "desktop/Renderer.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/SceneHelpers.h"
 #include "engine/scene/Sprite.h"
 
 namespace fixture {

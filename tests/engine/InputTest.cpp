@@ -4,6 +4,7 @@
 #include "engine/action/Action.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/SceneHelpers.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Widgets.h"
 
@@ -53,12 +54,12 @@ TEST(Touch, SwallowingButtonHidesTouchFromLayerAndMulti) {
         return true;
     };
     one.onEnded = [&](const Touch&) { w.got.push_back("layer:ended"); };
-    w.e.touches().add(w.layer, one);
+    w.e.touches().add(w.layer.get(), one);
     MultiTouchListener multi;
     multi.onBegan = [&](const std::vector<Touch>& ts) {
         w.got.push_back("multi:" + std::to_string(ts.size()));
     };
-    w.e.touches().add(w.layer, multi);
+    w.e.touches().add(w.layer.get(), multi);
 
     w.tap({200, 200});
     EXPECT_EQ(w.got, (std::vector<std::string>{"b:began", "b:ended"}));
@@ -76,7 +77,7 @@ TEST(Touch, MultiListenerGetsUnclaimedTouchesAsOneBatch) {
     std::vector<size_t> batches;
     MultiTouchListener multi;
     multi.onBegan = [&](const std::vector<Touch>& ts) { batches.push_back(ts.size()); };
-    w.e.touches().add(w.layer, multi);
+    w.e.touches().add(w.layer.get(), multi);
     w.touch(TouchPhase::Began, 1, {200, 200});
     w.touch(TouchPhase::Began, 2, {700, 500});
     w.touch(TouchPhase::Began, 3, {900, 500});

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/action/Action.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/SceneHelpers.h"
 
 using namespace mt;
 

@@ -9,6 +9,7 @@
 
 #include "engine/headless/Headless.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/DrawOrder.h"
 #include "engine/scene/Sprite.h"
 #include "engine/services/Random.h"
 #include "game/menu/MenuScene.h"

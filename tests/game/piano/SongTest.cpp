@@ -379,7 +379,8 @@ TEST_F(Song, AShortPerformanceWatchedToItsEndBeforeTheFirstStarShowsNoStars) {
 }
 
 TEST_F(Song, AWatchSceneLeftEarlyDoesNotSilenceTheNextScenesStars) {
-    rt.engine().director().replaceScene(PianoScene::scene(true, true, 2, {0.5f}, {key("do")}));
+    rt.engine().director().replaceScene(
+        PianoScene::scene(true, true, 2, {0.5f}, {mt::RefPtr<mt::Node>(key("do"))}));
     rt.runFrames(10);
     layer()->backPianoScene();
     rt.advance(1);
