@@ -194,10 +194,10 @@ struct ChangeWorld : World {
             got.push_back("layer:began");
             return true;
         };
-        e.touches().add(layer, one);
+        e.touches().add(layer.get(), one);
         MultiTouchListener multi;
         multi.onEnded = [this](const std::vector<Touch>&) { got.push_back("multi:ended"); };
-        e.touches().add(layer, multi);
+        e.touches().add(layer.get(), multi);
     }
 };
 }  // namespace
@@ -248,7 +248,7 @@ TEST(Touch, ButtonFollowsTheFirstFingerAndFiresOnce) {
         w.got.push_back("layer:began");
         return true;
     };
-    w.e.touches().add(w.layer, behind);
+    w.e.touches().add(w.layer.get(), behind);
     auto* b = w.button({200, 200}, "b");
     struct Row {
         const char* name;
