@@ -26,7 +26,7 @@ namespace mt::desktop {
 
 namespace {
 constexpr Size kDesign{1350, 768};
-constexpr float kMaxFrameTime = 0.1f;
+constexpr double kMaxFrameTime = 0.1;
 
 double seconds(Uint64 from, Uint64 to) {
     return static_cast<double>(to - from) / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -347,10 +347,10 @@ bool DesktopRuntime::step() {
     }
     Uint64 now = SDL_GetPerformanceCounter();
     double interval = d.getAnimationInterval() > 0 ? d.getAnimationInterval() : 1.0 / 60;
-    float dt = static_cast<float>(interval);
+    double dt = interval;
     if (!opts_.fixedStep && lastFrame_ != 0)
-        dt = std::clamp(static_cast<float>(seconds(lastFrame_, now)), 0.0f, kMaxFrameTime);
-    if (opts_.fixedStep) dt = 1.0f / 60.0f;
+        dt = std::clamp(seconds(lastFrame_, now), 0.0, kMaxFrameTime);
+    if (opts_.fixedStep) dt = 1.0 / 60.0;
     d.frame(dt);
     drawAndPresent();
     if (opts_.quitAfter >= 0 && d.time() + 1e-9 >= opts_.quitAfter) quit_ = true;

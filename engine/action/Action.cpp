@@ -6,23 +6,25 @@
 #include "engine/Engine.h"
 #include "engine/action/ActionManager.h"
 #include "engine/scene/Node.h"
+#include "engine/time/GameTime.h"
 
 namespace mt {
 
-float Action::step(float dt) {
-    float d = duration();
+double Action::step(double dt) {
+    double d = duration();
     if (d <= 0) {
         update(1.0f);
         done_ = true;
         return dt;
     }
     elapsed_ += dt;
-    if (elapsed_ >= d) {
+    if (reached(elapsed_, d)) {
         update(1.0f);
         done_ = true;
         return elapsed_ - d;
     }
-    update(elapsed_ / d);
+    // A step that starts with a debt of left-over time may begin below zero.
+    update(static_cast<float>(std::clamp(elapsed_ / d, 0.0, 1.0)));
     return 0;
 }
 
@@ -30,11 +32,12 @@ namespace {
 
 class Interval : public Action {
   public:
-    explicit Interval(float d) : d_(std::max(0.0f, d)) {}
-    float duration() const override { return d_; }
+    explicit Interval(float d) : d_(std::max(0.0f, d)), seconds_(std::max(0.0, seconds(d))) {}
+    double duration() const override { return seconds_; }
 
   protected:
-    float d_;
+    float d_;  // as given, for clones
+    double seconds_;
 };
 
 class CallFunc : public Action {
@@ -175,8 +178,8 @@ class FadeTo : public Interval {
 class Sequence : public Action {
   public:
     explicit Sequence(std::vector<ActionPtr> a) : list_(std::move(a)) {}
-    float duration() const override {
-        float d = 0;
+    double duration() const override {
+        double d = 0;
         for (auto& a : list_) d += a->duration();
         return d;
     }
@@ -185,7 +188,7 @@ class Sequence : public Action {
         idx_ = 0;
         curStarted_ = false;
     }
-    float step(float dt) override {
+    double step(double dt) override {
         RefPtr<Action> keep(this);
         while (idx_ < list_.size()) {
             Action* cur = list_[idx_].get();
@@ -194,7 +197,7 @@ class Sequence : public Action {
                 curStarted_ = true;
             }
             if (cur->duration() <= 0) engine().actions().noteLeftover(dt);
-            float left = cur->step(dt);
+            double left = cur->step(dt);
             if (!target_) return 0;  // stopped from inside a call
             if (!cur->isDone()) return 0;
             ++idx_;
@@ -223,8 +226,8 @@ class Sequence : public Action {
 class Spawn : public Action {
   public:
     explicit Spawn(std::vector<ActionPtr> a) : list_(std::move(a)) {}
-    float duration() const override {
-        float d = 0;
+    double duration() const override {
+        double d = 0;
         for (auto& a : list_) d = std::max(d, a->duration());
         return d;
     }
@@ -232,7 +235,7 @@ class Spawn : public Action {
         Action::startWithTarget(t);
         for (auto& a : list_) a->startWithTarget(t);
     }
-    float step(float dt) override {
+    double step(double dt) override {
         RefPtr<Action> keep(this);
         elapsed_ += dt;
         bool all = true;
@@ -244,7 +247,7 @@ class Spawn : public Action {
         }
         if (!all) return 0;
         done_ = true;
-        return std::max(0.0f, elapsed_ - duration());
+        return elapsed_ - duration();
     }
     void stop() override {
         for (auto& a : list_) a->stop();
@@ -263,21 +266,21 @@ class Spawn : public Action {
 class Repeat : public Action {
   public:
     Repeat(ActionPtr inner, unsigned times) : inner_(std::move(inner)), times_(times) {}
-    float duration() const override {
-        return times_ == kForever ? 0 : inner_->duration() * static_cast<float>(times_);
+    double duration() const override {
+        return times_ == kForever ? 0 : inner_->duration() * static_cast<double>(times_);
     }
     void startWithTarget(Node* t) override {
         Action::startWithTarget(t);
         inner_->startWithTarget(t);
         count_ = 0;
     }
-    float step(float dt) override {
+    double step(double dt) override {
         RefPtr<Action> keep(this);
         if (times_ == 0) {
             done_ = true;
             return dt;
         }
-        float left = inner_->step(dt);
+        double left = inner_->step(dt);
         while (target_ && inner_->isDone()) {
             ++count_;
             if (times_ != kForever && count_ >= times_) {
@@ -308,7 +311,7 @@ class Ease : public Action {
   public:
     Ease(ActionPtr inner, std::function<float(float)> f)
         : inner_(std::move(inner)), f_(std::move(f)) {}
-    float duration() const override { return inner_->duration(); }
+    double duration() const override { return inner_->duration(); }
     void startWithTarget(Node* t) override {
         Action::startWithTarget(t);
         inner_->startWithTarget(t);

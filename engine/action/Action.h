@@ -1,7 +1,8 @@
 #pragma once
 // Actions change a node over game time. An action run during frame N takes its first step in frame
 // N+1. Sequences carry left-over time into the next action; instant actions reached in a step run
-// in that step, in order.
+// in that step, in order. Time is in double seconds and an action ends in the first step whose
+// summed time reaches its duration (engine/time/GameTime.h); the left-over keeps its sign.
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -21,11 +22,11 @@ class Action : public Ref {
         elapsed_ = 0;
     }
     // Advances by dt; returns the time left over once the action is done (0 while it runs).
-    virtual float step(float dt);
+    virtual double step(double dt);
     // Applies progress t in [0, 1].
     virtual void update(float t) {}
     virtual void stop() { target_ = nullptr; }
-    virtual float duration() const { return 0; }
+    virtual double duration() const { return 0; }
     virtual RefPtr<Action> clone() const = 0;
     bool isDone() const { return done_; }
     Node* target() const { return target_; }
@@ -35,7 +36,7 @@ class Action : public Ref {
   protected:
     Node* target_ = nullptr;
     bool done_ = false;
-    float elapsed_ = 0;
+    double elapsed_ = 0;
     int tag_ = -1;
 };
 

@@ -12,7 +12,7 @@ Action* ActionManager::add(Node* target, const ActionPtr& action) {
     auto e = std::make_unique<Entry>(Entry{target, action, frame_});
     // Started from a call inside a running action: it starts at that moment, with the rest of the
     // step, so chains of actions started from each other's calls keep time.
-    if (depth_ > 0 && leftover_ > 0 && immediate_ < kMaxImmediate) {
+    if (depth_ > 0 && immediate_ < kMaxImmediate) {
         e->credit = leftover_;
         e->immediate = true;
         ++immediate_;
@@ -69,7 +69,7 @@ void ActionManager::compact() {
         entries_.end());
 }
 
-void ActionManager::update(float dt) {
+void ActionManager::update(double dt) {
     ++depth_;
     immediate_ = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
@@ -77,7 +77,7 @@ void ActionManager::update(float dt) {
         if (e->dead || !e->target->isRunning()) continue;
         if (e->addedFrame >= frame_ && !e->immediate) continue;
         ActionPtr keep = e->action;  // a callback may stop or release it
-        float step = e->immediate ? e->credit : dt;
+        double step = e->immediate ? e->credit : dt;
         e->immediate = false;
         e->credit = 0;
         leftover_ = step;

@@ -17,17 +17,18 @@ class ActionManager {
     size_t count(const Node* target) const;
     size_t total() const;
     void beginFrame(uint64_t frame) { frame_ = frame; }
-    void update(float dt);
+    void update(double dt);
     // Time left in the current step when an instant action runs: an action started from it is
-    // credited with that time in its first step, so chains started from calls do not drift.
-    void noteLeftover(float dt) { leftover_ = dt; }
+    // credited with that time in its first step (at once, in this frame), so chains started from
+    // calls do not drift. It may be zero or a debt within the time slack.
+    void noteLeftover(double dt) { leftover_ = dt; }
 
   private:
     struct Entry {
         Node* target;
         ActionPtr action;
         uint64_t addedFrame;
-        float credit = 0;
+        double credit = 0;
         bool immediate = false;
         bool dead = false;
     };
@@ -35,7 +36,7 @@ class ActionManager {
     std::vector<std::unique_ptr<Entry>> entries_;
     uint64_t frame_ = 0;
     int depth_ = 0;
-    float leftover_ = 0;
+    double leftover_ = 0;
     int immediate_ = 0;
     static constexpr int kMaxImmediate = 10000;  // a runaway chain of instant calls waits a frame
 };

@@ -83,7 +83,7 @@ void HeadlessRuntime::runFrames(int n) {
     Director& d = engine_->director();
     for (int i = 0; i < n; ++i) {
         if (!d.isAnimating()) return;
-        d.frame(1.0f / 60.0f);
+        d.frame(1.0 / 60.0);
     }
 }
 

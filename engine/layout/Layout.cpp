@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "engine/Engine.h"
+#include "engine/action/ActionManager.h"
 #include "engine/scene/Sprite.h"
+#include "engine/time/GameTime.h"
 #include "engine/ui/Widgets.h"
 
 namespace mt {
@@ -333,64 +335,70 @@ void Timeline::gotoFrameAndPlay(int start, int end, bool loop) {
     start_ = std::max(0, start);
     end_ = std::max(start_, end);
     loop_ = loop;
-    frame_ = static_cast<float>(start_);
+    frame_ = start_;
     playing_ = true;
     justStarted_ = true;
     if (target_) apply(frame_);
 }
 
 void Timeline::gotoFrameAndPause(int frame) {
-    frame_ = static_cast<float>(std::max(0, frame));
+    frame_ = std::max(0, frame);
     playing_ = false;
     justStarted_ = false;
     if (target_) apply(frame_);
 }
 
-void Timeline::fireEvents(float from, float to, bool includeFrom) {
+void Timeline::fireEvents(double from, double to, bool includeFrom, double offset) {
     if (!onEvent_) return;
+    const double slack = kTimeSlack * kFps;
     for (const Event& e : events_) {
-        float f = static_cast<float>(e.frame);
-        bool in = includeFrom ? (f >= from && f <= to) : (f > from && f <= to);
+        double f = e.frame;
+        bool in = f <= to + slack && (includeFrom ? f + slack >= from : f > from + slack);
         if (!in) continue;
+        engine().actions().noteLeftover((stepFrames_ - offset - (f - from)) / kFps);
         auto cb = onEvent_;  // the handler may replace the callback
         cb(e.name, e.frame);
         if (!target_) return;
     }
 }
 
-float Timeline::step(float dt) {
+double Timeline::step(double dt) {
     if (!playing_ || !target_) return 0;
     RefPtr<Action> keep(this);
-    float from = frame_;
+    double from = frame_;
     bool first = justStarted_;
     justStarted_ = false;
-    float to = from + dt * kFps;
-    float endF = static_cast<float>(end_);
-    if (to < endF) {
+    stepFrames_ = dt * kFps;
+    double to = from + stepFrames_;
+    const double endF = end_;
+    // The end is reached within the same slack as any other due time.
+    if (to + kTimeSlack * kFps < endF) {
         frame_ = to;
         apply(frame_);
-        fireEvents(from, to, first);
+        fireEvents(from, to, first, 0);
         return 0;
     }
     if (!loop_) {
         frame_ = endF;
         playing_ = false;
         apply(frame_);
-        fireEvents(from, endF, first);
+        fireEvents(from, endF, first, 0);
         return 0;
     }
     // Looping: finish this pass, then carry over into the next ones.
-    float span = std::max(1.0f, endF - static_cast<float>(start_));
-    fireEvents(from, endF, first);
-    float over = to - endF;
+    double span = std::max(1.0, endF - start_);
+    fireEvents(from, endF, first, 0);
+    double done = endF - from;
+    double over = to - endF;
     int guard = 0;
     while (over >= span && guard++ < 1000 && target_) {
-        fireEvents(static_cast<float>(start_), endF, true);
+        fireEvents(start_, endF, true, done);
         over -= span;
+        done += span;
     }
-    frame_ = static_cast<float>(start_) + over;
+    frame_ = start_ + std::max(0.0, over);
     apply(frame_);
-    if (target_) fireEvents(static_cast<float>(start_), frame_, true);
+    if (target_) fireEvents(start_, frame_, true, done);
     return 0;
 }
 
@@ -409,7 +417,8 @@ float easeSeg(float t, int e) {
 }
 }  // namespace
 
-void Timeline::apply(float frame) {
+void Timeline::apply(double at) {
+    const float frame = static_cast<float>(at);
     for (size_t i = 0; i < tracks_.size() && i < targets_.size(); ++i) {
         Node* n = targets_[i].get();
         const Track& tr = tracks_[i];

@@ -54,27 +54,30 @@ public:
     void resume() { playing_ = true; }
     bool isPlaying() const { return playing_; }
     void setFrameEventCallback(FrameEventFn fn) { onEvent_ = std::move(fn); }
-    float currentFrame() const { return frame_; }
+    float currentFrame() const { return static_cast<float>(frame_); }
     int getDuration() const { return duration_; }
     int startFrame() const { return start_; }
     int endFrame() const { return end_; }
 
     void startWithTarget(Node* target) override;
     void stop() override;
-    float step(float dt) override;
-    float duration() const override { return 0; }
+    double step(double dt) override;
+    double duration() const override { return 0; }
     ActionPtr clone() const override;
 
 private:
-    void apply(float frame);
-    void fireEvents(float from, float to, bool includeFrom);
+    void apply(double frame);
+    // Events in (from, to], or [from, to]. `offset` is how many frames of this step came before
+    // `from`: actions started from a handler are credited with the rest of the step.
+    void fireEvents(double from, double to, bool includeFrom, double offset);
     Node* resolve(const std::string& target);
     int duration_;
     std::vector<Track> tracks_;
     std::vector<Event> events_;
     std::vector<RefPtr<Node>> targets_;
     FrameEventFn onEvent_;
-    float frame_ = 0;
+    double frame_ = 0;  // frames, summed in double like game time
+    double stepFrames_ = 0;
     int start_ = 0, end_ = 0;
     bool loop_ = false, playing_ = false, justStarted_ = false;
 };

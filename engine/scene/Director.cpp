@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/action/ActionManager.h"
 #include "engine/input/TouchDispatcher.h"
+#include "engine/time/GameTime.h"
 #include "engine/time/Scheduler.h"
 
 namespace mt {
@@ -93,7 +94,9 @@ Director::TransitionState Director::transitionState() const {
     if (!trans_.active) return s;
     s.active = true;
     s.kind = trans_.t.kind;
-    s.progress = trans_.t.duration > 0 ? trans_.elapsed / trans_.t.duration : 1.0f;
+    s.progress = trans_.t.duration > 0
+                     ? static_cast<float>(trans_.elapsed / seconds(trans_.t.duration))
+                     : 1.0f;
     if (s.progress > 1) s.progress = 1;
     s.outgoing = trans_.outgoing.get();
     s.incoming = getRunningScene();
@@ -183,7 +186,7 @@ void Director::apply(Pending& p) {
     }
 }
 
-void Director::frame(float dt) {
+void Director::frame(double dt) {
     const uint64_t frame = frames_.load() + 1;
     frames_.store(frame);
     engine_.scheduler().beginFrame(frame);
@@ -201,7 +204,7 @@ void Director::frame(float dt) {
     engine_.scheduler().update(dt, frame);
     if (trans_.active) {
         trans_.elapsed += dt;
-        if (trans_.elapsed >= trans_.t.duration) finishTransition();
+        if (reached(trans_.elapsed, seconds(trans_.t.duration))) finishTransition();
     }
 }
 

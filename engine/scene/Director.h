@@ -76,8 +76,9 @@ class Director {
     bool inTransition() const { return trans_.active; }
 
     // --- the frame ------------------------------------------------------------------------
-    // One frame: pending scene change, touches, actions and timelines, updates, timers.
-    void frame(float dt);
+    // One frame: pending scene change, touches, actions and timelines, updates, timers. Game time
+    // is the double sum of the frames' dt (the headless runtime passes exactly 1/60).
+    void frame(double dt);
     // Readable from any thread (the loader thread's log lines carry them).
     double time() const { return time_.load(std::memory_order_relaxed); }
     uint64_t frameCount() const { return frames_.load(std::memory_order_relaxed); }
@@ -107,7 +108,7 @@ class Director {
     struct Active {
         bool active = false;
         Transition t;
-        float elapsed = 0;
+        double elapsed = 0;
         RefPtr<Scene> outgoing;  // kept until the transition ends
         bool releaseOutgoing = false;
     } trans_;

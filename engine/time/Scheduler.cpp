@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "engine/time/GameTime.h"
+
 namespace mt {
 
 void Scheduler::schedule(Node* target, const std::string& key, float interval, TimerFn fn,
                          unsigned repeat, float delay, bool once) {
     unschedule(target, key);
-    auto t = std::make_unique<Timer>(Timer{target, key, std::max(0.0f, interval),
-                                           std::max(0.0f, delay), repeat, once, std::move(fn),
-                                           frame_});
+    auto t = std::make_unique<Timer>(Timer{target, key, std::max(0.0, seconds(interval)),
+                                           std::max(0.0, seconds(delay)), repeat, once,
+                                           std::move(fn), frame_});
     byKey_[{target, key}] = t.get();
     timers_.push_back(std::move(t));
 }
@@ -65,7 +67,7 @@ void Scheduler::compact() {
         updates_.end());
 }
 
-void Scheduler::update(float dt, uint64_t frame) {
+void Scheduler::update(double dt, uint64_t frame) {
     frame_ = frame;
     ++depth_;
     // Index loops: callbacks may add entries (they wait for the next frame) or kill any entry.
@@ -73,31 +75,31 @@ void Scheduler::update(float dt, uint64_t frame) {
         Update* u = updates_[i].get();
         if (u->dead || u->addedFrame >= frame || !u->target->isRunning()) continue;
         TimerFn fn = u->fn;  // the callback may unschedule itself
-        fn(dt);
+        fn(static_cast<float>(dt));
     }
     for (size_t i = 0; i < timers_.size(); ++i) {
         Timer* t = timers_[i].get();
         if (t->dead || t->addedFrame >= frame || !t->target->isRunning()) continue;
         t->elapsed += dt;
-        if (t->interval <= 0.0f && !t->once) {
+        if (t->interval <= 0 && !t->once) {
             // Every frame, after the first delay.
-            if (t->first && t->elapsed < t->delay) continue;
+            if (t->first && !reached(t->elapsed, t->delay)) continue;
             t->first = false;
             TimerFn fn = t->fn;
-            fn(dt);
+            fn(static_cast<float>(dt));
             if (!t->dead && t->repeat != kRepeatForever && t->repeat-- == 0) {
                 t->dead = true;
                 byKey_.erase({t->target, t->key});
             }
             continue;
         }
-        // Catch-up: one run per whole interval that has passed.
+        // Catch-up: one run per whole interval that has passed. The remainder keeps its sign (a
+        // run within the slack leaves a tiny debt), so runs stay on the interval's grid.
         while (!t->dead) {
-            float due = t->first ? (t->once ? t->delay : (t->delay > 0 ? t->delay : t->interval))
-                                 : t->interval;
-            if (t->elapsed + 1e-6f < due) break;
+            double due = t->first ? (t->once ? t->delay : (t->delay > 0 ? t->delay : t->interval))
+                                  : t->interval;
+            if (!reached(t->elapsed, due)) break;
             t->elapsed -= due;
-            if (t->elapsed < 0) t->elapsed = 0;
             t->first = false;
             bool last = t->once || (t->repeat != kRepeatForever && t->repeat == 0);
             if (!last && t->repeat != kRepeatForever) --t->repeat;
@@ -106,7 +108,7 @@ void Scheduler::update(float dt, uint64_t frame) {
                 byKey_.erase({t->target, t->key});
             }
             TimerFn fn = t->fn;
-            fn(t->once ? due : t->interval);
+            fn(static_cast<float>(t->once ? due : t->interval));
         }
     }
     --depth_;

@@ -1,5 +1,7 @@
 #pragma once
 // Timers in game time, owned by nodes. Per-frame updates run before interval and one-shot timers.
+// A timer's time is summed in double and left-over time is carried with its sign (GameTime.h), so a
+// timer of delay d scheduled in frame n runs in the first frame whose summed time reaches d.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,7 +24,7 @@ public:
     // Called at the start of each frame: timers scheduled from now on start counting next frame.
     void beginFrame(uint64_t frame) { frame_ = frame; }
     // Runs the frame's updates, then its timers. `frame` is the number of the frame being run.
-    void update(float dt, uint64_t frame);
+    void update(double dt, uint64_t frame);
     size_t timerCount() const;
     size_t updateCount() const;
 
@@ -30,13 +32,13 @@ private:
     struct Timer {
         Node* target;
         std::string key;
-        float interval;
-        float delay;
+        double interval;
+        double delay;
         unsigned repeat;  // runs left after the first, kRepeatForever for endless
         bool once;
         TimerFn fn;
         uint64_t addedFrame;
-        float elapsed = 0;
+        double elapsed = 0;
         bool first = true;
         bool dead = false;
     };

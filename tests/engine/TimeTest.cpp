@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/Engine.h"
 #include "engine/action/Action.h"
+#include "engine/layout/Layout.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/SceneHelpers.h"
+#include "engine/time/GameTime.h"
 
 using namespace mt;
 
@@ -18,9 +22,11 @@ struct World {
         frames(1);
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) e.director().frame(1.0f / 60.0f);
+        for (int i = 0; i < n; ++i) e.director().frame(1.0 / 60);
     }
+    uint64_t frame() { return e.director().frameCount(); }
 };
+constexpr double kFrame = 1.0 / 60;
 }  // namespace
 
 TEST(Timers, ShortIntervalCatchesUpEveryWholeInterval) {
@@ -33,7 +39,7 @@ TEST(Timers, ShortIntervalCatchesUpEveryWholeInterval) {
         w.frames(1);
         perFrame.push_back(runs - before);
     }
-    EXPECT_NEAR(runs, 500, 1);
+    EXPECT_EQ(runs, 500);
     for (int n : perFrame) {
         EXPECT_GE(n, 8);
         EXPECT_LE(n, 9);
@@ -93,7 +99,7 @@ TEST(Actions, ChainOfSequencesDoesNotDrift) {
     w.layer->runAction(sequence({delayTime(0.01f), callFunc(next)}));
     w.frames(200);
     ASSERT_EQ(done, 100);
-    EXPECT_NEAR(endTime - start, 1.0, 1.0 / 60.0 + 1e-6);
+    EXPECT_NEAR(endTime - start, 1.0, 1e-9);
 }
 
 TEST(Actions, SingleSequenceCarriesLeftOverTime) {
@@ -110,7 +116,7 @@ TEST(Actions, SingleSequenceCarriesLeftOverTime) {
     w.layer->runAction(sequence(steps));
     w.frames(90);
     EXPECT_EQ(calls, 1);
-    EXPECT_NEAR(t - start, 1.0 + 1.0 / 60.0, 1.0 / 60.0 + 1e-6);
+    EXPECT_NEAR(t - start, 1.0, 1e-9);
 }
 
 TEST(Actions, OverlappingMovesAddUpAndReturn) {
@@ -212,4 +218,137 @@ TEST(Scheduling, PausedWhileCoveredAndResumedAfterPop) {
     w.frames(31);
     EXPECT_NEAR(n->getPositionX(), 60, 1e-3);
     EXPECT_GT(ticks, ticksBefore);
+}
+
+TEST(GameTime, FloatDurationsMeanTheirDecimal) {
+    const std::pair<float, double> cases[] = {
+        {0.1f, 0.1}, {0.35f, 0.35}, {1.5f, 1.5}, {70.1f, 70.1}, {0.792f, 0.792}, {0.0f, 0.0}};
+    for (auto [f, d] : cases) EXPECT_EQ(seconds(f), d) << f;
+}
+
+// Whole-frame delays land on their frame: n + round(d * 60), for timers, actions and chains.
+TEST(Timers, WholeFrameDelaysRunOnTheFrameTheyName) {
+    for (float d : {1.0f / 60, 0.1f, 0.35f, 0.5f, 2.0f, 4.0f, 15.0f, 72.0f}) {
+        World w;
+        const uint64_t n = w.frame();
+        const uint64_t want = n + static_cast<uint64_t>(std::lround(d * 60));
+        uint64_t timerAt = 0, actionAt = 0;
+        w.layer->scheduleOnce("t", d, [&](float) { timerAt = w.frame(); });
+        w.layer->runAction(sequence({delayTime(d), callFunc([&] { actionAt = w.frame(); })}));
+        w.frames(static_cast<int>(want - n) + 2);
+        EXPECT_EQ(timerAt, want) << d;
+        EXPECT_EQ(actionAt, want) << d;
+    }
+}
+
+TEST(Timers, ThousandStepChainsEndExactlyAtOneHundredSeconds) {
+    World w;
+    const uint64_t n = w.frame();
+    int once = 0, interval = 0, calls = 0, inSequence = 0;
+    uint64_t onceEnd = 0, intervalEnd = 0, callsEnd = 0, sequenceEnd = 0;
+    bool intervalOnGrid = true;
+    // One-shot timers, each scheduled from the one before.
+    std::function<void(float)> step = [&](float) {
+        if (++once == 1000)
+            onceEnd = w.frame();
+        else
+            w.layer->scheduleOnce("step", 0.1f, step);
+    };
+    w.layer->scheduleOnce("step", 0.1f, step);
+    // An interval timer.
+    w.layer->schedule("tick", 0.1f, [&](float) {
+        intervalOnGrid = intervalOnGrid && (w.frame() - n) % 6 == 0;
+        if (++interval == 1000) intervalEnd = w.frame();
+    });
+    // Actions started from each other's calls.
+    auto other = Node::create();
+    w.layer->addChild(other);
+    std::function<void()> next = [&] {
+        if (++calls == 1000) {
+            callsEnd = w.frame();
+            return;
+        }
+        other->runAction(sequence({delayTime(0.1f), callFunc(next)}));
+    };
+    other->runAction(sequence({delayTime(0.1f), callFunc(next)}));
+    // One long sequence.
+    std::vector<ActionPtr> steps;
+    for (int i = 0; i < 1000; ++i) steps.push_back(delayTime(0.1f));
+    steps.push_back(callFunc([&] {
+        ++inSequence;
+        sequenceEnd = w.frame();
+    }));
+    auto third = Node::create();
+    w.layer->addChild(third);
+    third->runAction(sequence(steps));
+    w.frames(6010);
+    EXPECT_EQ(once, 1000);
+    EXPECT_EQ(onceEnd, n + 6000);
+    EXPECT_EQ(intervalEnd, n + 6000);
+    EXPECT_TRUE(intervalOnGrid);
+    EXPECT_EQ(callsEnd, n + 6000);
+    EXPECT_EQ(inSequence, 1);
+    EXPECT_EQ(sequenceEnd, n + 6000);
+}
+
+// Measured frame times: a timer runs in the first frame whose summed time reaches its delay, and
+// chains carry the overshoot, so a later step is not delayed by the ones before.
+TEST(Timers, MeasuredFramesRunInTheFirstFrameThatReachesTheDelay) {
+    World w;
+    const double jitter[] = {0.0161, 0.0175, 0.0166, 0.0158, 0.0203, 0.0134, 0.0167};
+    std::vector<double> times;  // summed time after each frame
+    double sum = 0;
+    for (int i = 0; i < 1200; ++i) times.push_back(sum += jitter[i % 7]);
+    auto firstReaching = [&](double d) {
+        size_t i = 0;
+        while (times[i] + 1e-6 < d) ++i;
+        return i;
+    };
+    const uint64_t n = w.frame();
+    std::vector<uint64_t> chain;
+    std::function<void()> beat = [&] { chain.push_back(w.frame() - n - 1); };
+    std::vector<ActionPtr> beats;
+    for (int i = 0; i < 30; ++i) {
+        beats.push_back(delayTime(0.35f));
+        beats.push_back(callFunc(beat));
+    }
+    w.layer->runAction(sequence(beats));
+    uint64_t twoSeconds = 0;
+    w.layer->scheduleOnce("two", 2.0f, [&](float) { twoSeconds = w.frame() - n - 1; });
+    for (size_t i = 0; i < times.size(); ++i) w.e.director().frame(jitter[i % 7]);
+    EXPECT_EQ(twoSeconds, firstReaching(2.0));
+    ASSERT_EQ(chain.size(), 30u);
+    for (size_t i = 0; i < chain.size(); ++i)
+        EXPECT_EQ(chain[i], firstReaching(0.35 * static_cast<double>(i + 1))) << "beat " << i;
+}
+
+TEST(Timeline, FrameEventsAndTransitionsLandOnTheirFrame) {
+    Engine e;
+    auto tl = make<Timeline>(300, std::vector<Timeline::Track>{},
+                             std::vector<Timeline::Event>{{240, "late"}, {299, "last"}});
+    auto scene = Scene::create();
+    auto node = Node::create();
+    scene->addChild(node);
+    e.director().runWithScene(scene);
+    e.director().frame(kFrame);
+    std::vector<std::pair<std::string, uint64_t>> fired;
+    const uint64_t n = e.director().frameCount();
+    tl->setFrameEventCallback([&](const std::string& name, int) {
+        fired.emplace_back(name, e.director().frameCount() - n);
+    });
+    node->runAction(tl);
+    tl->gotoFrameAndPlay(0, 300, true);
+    for (int i = 0; i < 900; ++i) e.director().frame(kFrame);
+    const std::vector<std::pair<std::string, uint64_t>> want = {
+        {"late", 240}, {"last", 299}, {"late", 540}, {"last", 599}, {"late", 840}, {"last", 899}};
+    EXPECT_EQ(fired, want);
+
+    // A half-second fade ends in its 30th frame.
+    e.director().replaceScene(Scene::create(), Transition::fade(0.5f));
+    int frames = 0;
+    do {
+        e.director().frame(kFrame);
+        ++frames;
+    } while (e.director().inTransition() && frames < 100);
+    EXPECT_EQ(frames, 30);  // the frame that applies the change is the fade's first
 }
