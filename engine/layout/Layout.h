@@ -17,16 +17,17 @@ namespace layout {
 // Loads the tree of an asset path.
 RefPtr<Node> load(const std::string& path);
 // Parses a document's text; `source` names it in the log line. On failure `error` says why.
-RefPtr<Node> parse(const std::string& text, const std::string& source, std::string* error = nullptr);
+RefPtr<Node> parse(const std::string& text, const std::string& source,
+                   std::string* error = nullptr);
 RefPtr<Timeline> loadTimeline(const std::string& path);
 RefPtr<Timeline> parseTimeline(const std::string& text, const std::string& source,
                                std::string* error = nullptr);
 }  // namespace layout
 
-// A keyframe animation of a layout file, run on a node like an action. Tracks address nodes by tag or
-// name inside that node (the node included).
+// A keyframe animation of a layout file, run on a node like an action. Tracks address nodes by tag
+// or name inside that node (the node included).
 class Timeline : public Action {
-public:
+  public:
     enum class Property { Position, Scale, Rotation, Opacity, Visible };
     struct Key {
         int frame;
@@ -65,7 +66,7 @@ public:
     double duration() const override { return 0; }
     ActionPtr clone() const override;
 
-private:
+  private:
     void apply(double frame);
     // Events in (from, to], or [from, to]. `offset` is how many frames of this step came before
     // `from`: actions started from a handler are credited with the rest of the step.

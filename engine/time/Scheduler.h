@@ -13,9 +13,9 @@
 namespace mt {
 
 class Scheduler {
-public:
-    void schedule(Node* target, const std::string& key, float interval, TimerFn fn,
-                  unsigned repeat, float delay, bool once);
+  public:
+    void schedule(Node* target, const std::string& key, float interval, TimerFn fn, unsigned repeat,
+                  float delay, bool once);
     void scheduleUpdate(Node* target, TimerFn fn);
     void unscheduleUpdate(Node* target);
     void unschedule(Node* target, const std::string& key);
@@ -28,7 +28,7 @@ public:
     size_t timerCount() const;
     size_t updateCount() const;
 
-private:
+  private:
     struct Timer {
         Node* target;
         std::string key;

@@ -221,8 +221,8 @@ TEST(Scheduling, PausedWhileCoveredAndResumedAfterPop) {
 }
 
 TEST(GameTime, FloatDurationsMeanTheirDecimal) {
-    const std::pair<float, double> cases[] = {
-        {0.1f, 0.1}, {0.35f, 0.35}, {1.5f, 1.5}, {70.1f, 70.1}, {0.792f, 0.792}, {0.0f, 0.0}};
+    const std::pair<float, double> cases[] = {{0.1f, 0.1},   {0.35f, 0.35},   {1.5f, 1.5},
+                                              {70.1f, 70.1}, {0.792f, 0.792}, {0.0f, 0.0}};
     for (auto [f, d] : cases) EXPECT_EQ(seconds(f), d) << f;
 }
 
