@@ -1,8 +1,12 @@
 // Stepping a tree of 2,000 nodes, each running one action, against a plain loop doing the same
-// arithmetic on an array: the engine's per-node overhead.
+// arithmetic on an array: the engine's per-node overhead. Then tearing down 10,000 animated nodes
+// (an action and a timer each), whole and one by one.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/Engine.h"
@@ -14,7 +18,6 @@ using namespace mt;
 
 namespace {
 constexpr int kNodes = 2000;
-double g_engineNs = 0, g_plainNs = 0;
 
 void EngineStep(benchmark::State& state) {
     Engine e;
@@ -33,7 +36,6 @@ void EngineStep(benchmark::State& state) {
     state.counters["ns_per_node"] =
         benchmark::Counter(static_cast<double>(kNodes) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    g_engineNs = 0;
 }
 
 struct Plain {
@@ -65,28 +67,92 @@ void PlainLoop(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+constexpr int kTeardownNodes = 10000;
+
+// A running scene with 10,000 nodes under one layer, each with an action and a timer.
+RefPtr<Scene> animatedScene(Engine& e, Layer*& layer) {
+    auto scene = Scene::create();
+    auto l = Layer::create();
+    layer = l.get();
+    scene->addChild(l);
+    for (int i = 0; i < kTeardownNodes; ++i) {
+        auto n = Node::create();
+        l->addChild(n);
+        n->runAction(repeatForever(sequence({moveBy(1.0f, {10, 0}), moveBy(1.0f, {-10, 0})})));
+        n->schedule("tick", 0.5f, [](float) {});
+    }
+    e.director().runWithScene(scene);
+    e.director().frame(1.0f / 60);
+    return scene;
+}
+
+// The layer and its 10,000 nodes removed from the running scene and released.
+void TeardownTree(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine e;
+        Layer* layer = nullptr;
+        auto scene = animatedScene(e, layer);
+        state.ResumeTiming();
+        layer->removeFromParent();
+        state.PauseTiming();
+        scene = nullptr;
+        e.director().end();
+        state.ResumeTiming();
+    }
+}
+
+// Each node removed on its own, newest first, as a game clearing its sprites would.
+void TeardownEach(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Engine e;
+        Layer* layer = nullptr;
+        auto scene = animatedScene(e, layer);
+        state.ResumeTiming();
+        while (layer->getChildrenCount() > 0) layer->getChildren().back()->removeFromParent();
+        state.PauseTiming();
+        scene = nullptr;
+        e.director().end();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(EngineStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TeardownTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(TeardownEach)->Unit(benchmark::kMillisecond);
 
-// Prints the engine-to-plain ratio after the runs.
+// Prints the engine-to-plain ratio after the runs, from the plain per-iteration times (under
+// --benchmark_repetitions the mean of the repetitions; the aggregate rows are not times).
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            double ns = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("EngineStep") != std::string::npos) g_engineNs = ns;
-            if (r.benchmark_name().find("PlainLoop") != std::string::npos) g_plainNs = ns;
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+            auto& [sum, n] = times_[r.run_name.function_name];
+            sum += r.GetAdjustedRealTime();
+            ++n;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        if (g_engineNs > 0 && g_plainNs > 0)
-            std::printf("engine / plain loop: %.1f x (%d nodes, one action each)\n",
-                        g_engineNs / g_plainNs, kNodes);
+        double engine = mean("EngineStep"), plain = mean("PlainLoop");
+        if (engine > 0 && plain > 0)
+            std::printf("engine / plain loop: %.1f x (%d nodes, one action each)\n", engine / plain,
+                        kNodes);
     }
+
+  private:
+    double mean(const std::string& name) const {
+        auto it = times_.find(name);
+        return it == times_.end() || it->second.second == 0 ? 0
+                                                            : it->second.first / it->second.second;
+    }
+    std::map<std::string, std::pair<double, int>> times_;
 };
 
 int main(int argc, char** argv) {

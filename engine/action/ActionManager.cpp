@@ -17,56 +17,92 @@ Action* ActionManager::add(Node* target, const ActionPtr& action) {
         e->immediate = true;
         ++immediate_;
     }
+    byTarget_[target].push_back(e.get());
     entries_.push_back(std::move(e));
     return action.get();
 }
 
-void ActionManager::removeAll(Node* target) {
-    for (auto& e : entries_) {
-        if (e->target == target && !e->dead) {
-            e->dead = true;
-            e->action->stop();
-        }
+ActionPtr ActionManager::kill(Entry* e) {
+    e->dead = true;
+    ++dead_;
+    ActionPtr a = std::move(e->action);
+    a->stop();
+    auto it = byTarget_.find(e->target);
+    if (it != byTarget_.end()) {
+        auto& list = it->second;
+        list.erase(std::find(list.begin(), list.end(), e));
+        if (list.empty()) byTarget_.erase(it);
     }
-    if (depth_ == 0) compact();
+    return a;
+}
+
+void ActionManager::removeAll(Node* target) {
+    auto it = byTarget_.find(target);
+    if (it == byTarget_.end()) return;
+    std::vector<Entry*> list = std::move(it->second);
+    byTarget_.erase(it);
+    // Every entry is dead before any action is released: a release may sweep the entries.
+    ActionPtr first;
+    std::vector<ActionPtr> rest;
+    for (Entry* e : list) {
+        e->dead = true;
+        ++dead_;
+        e->action->stop();
+        if (!first)
+            first = std::move(e->action);
+        else
+            rest.push_back(std::move(e->action));
+    }
+    compactIfSparse();
 }
 
 void ActionManager::remove(Action* action) {
-    for (auto& e : entries_) {
-        if (e->action.get() == action && !e->dead) {
-            e->dead = true;
-            e->action->stop();
+    if (!action) return;
+    ActionPtr released;
+    // Its target leads to its entry; an action already stopped has no live entry.
+    if (Node* t = action->target()) {
+        auto it = byTarget_.find(t);
+        if (it != byTarget_.end()) {
+            for (Entry* e : it->second) {
+                if (e->action.get() == action) {
+                    released = kill(e);
+                    break;
+                }
+            }
         }
     }
-    if (depth_ == 0) compact();
+    compactIfSparse();
 }
 
 void ActionManager::removeByTag(Node* target, int tag) {
-    for (auto& e : entries_) {
-        if (e->target == target && !e->dead && e->action->getTag() == tag) {
-            e->dead = true;
-            e->action->stop();
-            break;
+    ActionPtr released;
+    auto it = byTarget_.find(target);
+    if (it != byTarget_.end()) {
+        for (Entry* e : it->second) {
+            if (e->action->getTag() == tag) {
+                released = kill(e);
+                break;
+            }
         }
     }
-    if (depth_ == 0) compact();
+    compactIfSparse();
 }
 
 size_t ActionManager::count(const Node* target) const {
-    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [&](auto& e) {
-        return e->target == target && !e->dead;
-    }));
+    auto it = byTarget_.find(target);
+    return it == byTarget_.end() ? 0 : it->second.size();
 }
 
-size_t ActionManager::total() const {
-    return static_cast<size_t>(
-        std::count_if(entries_.begin(), entries_.end(), [](auto& e) { return !e->dead; }));
+void ActionManager::compactIfSparse() {
+    // Sweeping on every removal would make a tree's teardown quadratic; sweep once half is dead.
+    if (depth_ == 0 && dead_ > 32 && dead_ * 2 > entries_.size()) compact();
 }
 
 void ActionManager::compact() {
     entries_.erase(
         std::remove_if(entries_.begin(), entries_.end(), [](auto& e) { return e->dead; }),
         entries_.end());
+    dead_ = 0;
 }
 
 void ActionManager::update(double dt) {
@@ -82,13 +118,10 @@ void ActionManager::update(double dt) {
         e->credit = 0;
         leftover_ = step;
         keep->step(step);
-        if (!e->dead && keep->isDone()) {
-            e->dead = true;
-            keep->stop();
-        }
+        if (!e->dead && keep->isDone()) kill(e);
     }
     --depth_;
-    if (depth_ == 0) compact();
+    if (depth_ == 0 && dead_ > 0) compact();
 }
 
 }  // namespace mt

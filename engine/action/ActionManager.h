@@ -2,6 +2,7 @@
 // Runs every node's actions, in the order they were started.
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/action/Action.h"
@@ -15,7 +16,7 @@ class ActionManager {
     void remove(Action* action);
     void removeByTag(Node* target, int tag);
     size_t count(const Node* target) const;
-    size_t total() const;
+    size_t total() const { return entries_.size() - dead_; }
     void beginFrame(uint64_t frame) { frame_ = frame; }
     void update(double dt);
     // Time left in the current step when an instant action runs: an action started from it is
@@ -32,8 +33,16 @@ class ActionManager {
         bool immediate = false;
         bool dead = false;
     };
+    // Marks an entry dead and hands back its action, released by the caller once the lists are
+    // consistent again (a release may destroy nodes, which call back in here).
+    ActionPtr kill(Entry* e);
+    void compactIfSparse();
     void compact();
+    // Start order, for stepping; dead entries are skipped and swept in bulk.
     std::vector<std::unique_ptr<Entry>> entries_;
+    // Each node's live entries, so removing a node costs what it owns.
+    std::unordered_map<const Node*, std::vector<Entry*>> byTarget_;
+    size_t dead_ = 0;
     uint64_t frame_ = 0;
     int depth_ = 0;
     double leftover_ = 0;

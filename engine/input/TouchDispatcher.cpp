@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/scene/DrawOrder.h"
 #include "engine/scene/Node.h"
@@ -28,6 +29,7 @@ ListenerId TouchDispatcher::add(Node* node, OneByOneListener l) {
     p->node = node;
     p->multi = false;
     p->one = std::move(l);
+    ++perNode_[node];
     listeners_.push_back(std::move(p));
     return listeners_.back()->id;
 }
@@ -38,31 +40,49 @@ ListenerId TouchDispatcher::add(Node* node, MultiTouchListener l) {
     p->node = node;
     p->multi = true;
     p->many = std::move(l);
+    ++perNode_[node];
     listeners_.push_back(std::move(p));
     return listeners_.back()->id;
 }
 
-void TouchDispatcher::remove(ListenerId id) {
-    for (auto& l : listeners_)
-        if (l->id == id) l->dead = true;
-    if (depth_ == 0) compact();
+void TouchDispatcher::kill(Listener& l, std::vector<Listener>& released) {
+    if (l.dead) return;
+    l.dead = true;
+    ++dead_;
+    auto it = perNode_.find(l.node);
+    if (it != perNode_.end() && --it->second <= 0) perNode_.erase(it);
+    // The callbacks go now, not at the next sweep: they may hold what the node's owner let go.
+    Listener gone{};
+    gone.one = std::move(l.one);
+    gone.many = std::move(l.many);
+    released.push_back(std::move(gone));
 }
 
-void TouchDispatcher::removeAll(Node* node) {
+void TouchDispatcher::remove(ListenerId id) {
+    std::vector<Listener> released;
     for (auto& l : listeners_)
-        if (l->node == node) l->dead = true;
+        if (l->id == id) kill(*l, released);
     if (depth_ == 0) compact();
+}  // released here, once the list is consistent: a release may remove other listeners
+
+void TouchDispatcher::removeAll(Node* node) {
+    if (!perNode_.count(node)) return;
+    std::vector<Listener> released;
+    for (auto& l : listeners_)
+        if (l->node == node) kill(*l, released);
+    // Sweeping on every removal would make a tree's teardown quadratic; sweep once half is dead.
+    if (depth_ == 0 && dead_ * 2 > listeners_.size()) compact();
 }
 
 size_t TouchDispatcher::listenerCount() const {
-    return static_cast<size_t>(
-        std::count_if(listeners_.begin(), listeners_.end(), [](auto& l) { return !l->dead; }));
+    return listeners_.size() - dead_;
 }
 
 void TouchDispatcher::compact() {
     listeners_.erase(
         std::remove_if(listeners_.begin(), listeners_.end(), [](auto& l) { return l->dead; }),
         listeners_.end());
+    dead_ = 0;
 }
 
 void TouchDispatcher::queue(TouchPhase phase, int id, Vec2 location) {
@@ -103,21 +123,64 @@ void TouchDispatcher::deliver(Node* root, bool ignore) {
     }
 }
 
-void TouchDispatcher::dispatchBatch(TouchPhase phase, std::vector<Touch>& touches, Node* root) {
-    // Drawing order of the running tree: later-drawn nodes are in front.
-    std::unordered_map<const Node*, size_t> order;
-    size_t n = 0;
-    DrawOrder::visit(root, [&](Node* node) { order[node] = n++; });
-    std::vector<Listener*> live;
-    for (auto& l : listeners_) {
-        if (l->dead || !l->node->isRunning() || !order.count(l->node)) continue;
-        live.push_back(l.get());
+namespace {
+// Places of listener nodes in the drawing order below a root, worked out from their ancestors
+// only: a key compares like the drawing order (a node's own slot sits after its children with
+// z < 0 and before the rest), so no walk of the whole tree is needed.
+class DrawKeys {
+  public:
+    explicit DrawKeys(const Node* root) : root_(root) {}
+    // False when the node is not below the root.
+    bool key(const Node* n, std::vector<uint32_t>& out) {
+        out.clear();
+        uint32_t below = 0;
+        while (below < n->getChildrenCount() && n->getChildAt(below)->getLocalZOrder() < 0) ++below;
+        out.push_back(2 * below);
+        for (const Node* c = n; c != root_; c = c->getParent()) {
+            const Node* p = c->getParent();
+            if (!p) return false;
+            uint32_t i = slot(p, c);
+            out.push_back(c->getLocalZOrder() < 0 ? 2 * i + 1 : 2 * i + 2);
+        }
+        std::reverse(out.begin(), out.end());
+        return true;
     }
-    std::stable_sort(live.begin(), live.end(), [&](Listener* a, Listener* b) {
-        size_t oa = order[a->node], ob = order[b->node];
-        if (oa != ob) return oa > ob;
-        return !a->multi && b->multi;
+
+  private:
+    uint32_t slot(const Node* parent, const Node* child) {
+        const size_t count = parent->getChildrenCount();
+        if (count <= 16) {
+            for (uint32_t i = 0; i < count; ++i)
+                if (parent->getChildAt(i) == child) return i;
+            return 0;
+        }
+        // A wide parent is indexed once per batch.
+        auto& index = wide_[parent];
+        if (index.empty())
+            for (uint32_t i = 0; i < count; ++i) index[parent->getChildAt(i)] = i;
+        return index[child];
+    }
+    const Node* root_;
+    std::unordered_map<const Node*, std::unordered_map<const Node*, uint32_t>> wide_;
+};
+}  // namespace
+
+void TouchDispatcher::dispatchBatch(TouchPhase phase, std::vector<Touch>& touches, Node* root) {
+    // Later-drawn nodes are in front.
+    DrawKeys keys(root);
+    std::vector<std::pair<std::vector<uint32_t>, Listener*>> ordered;
+    std::vector<uint32_t> k;
+    for (auto& l : listeners_) {
+        if (l->dead || !l->node->isRunning() || !keys.key(l->node, k)) continue;
+        ordered.emplace_back(k, l.get());
+    }
+    std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first > b.first;
+        return !a.second->multi && b.second->multi;
     });
+    std::vector<Listener*> live;
+    live.reserve(ordered.size());
+    for (auto& [key, l] : ordered) live.push_back(l);
 
     ++depth_;
     std::vector<bool> swallowed(touches.size(), false);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/input/Touch.h"
@@ -57,8 +58,12 @@ class TouchDispatcher {
         Vec2 location;
     };
     void dispatchBatch(TouchPhase phase, std::vector<Touch>& touches, Node* root);
+    void kill(Listener& l, std::vector<Listener>& released);
     void compact();
     std::vector<std::unique_ptr<Listener>> listeners_;
+    // Live listeners per node: most nodes have none, and removing those must not scan the list.
+    std::unordered_map<const Node*, int> perNode_;
+    size_t dead_ = 0;
     std::vector<Event> queue_;
     std::map<int, Touch> active_;
     ListenerId next_ = 1;

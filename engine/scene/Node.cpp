@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 #include <typeinfo>
 
 #include "engine/Engine.h"
@@ -117,16 +118,21 @@ void Node::removeFromParent(bool cleanup) {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](const RefPtr<Node>& n) { return n.get() == child; });
+    if (!child || child->parent_ != this) return;
+    // From the back: the newest children (stars, sparks) are the ones removed most often.
+    auto find = [&] {
+        auto r = std::find_if(children_.rbegin(), children_.rend(),
+                              [&](const RefPtr<Node>& n) { return n.get() == child; });
+        return r == children_.rend() ? children_.end() : std::prev(r.base());
+    };
+    auto it = find();
     if (it == children_.end()) return;
     RefPtr<Node> keep = *it;  // released when this function returns
     if (child->running_) child->onExit();
     if (cleanup) child->cleanup();
     child->parent_ = nullptr;
     // Find again: onExit or cleanup callbacks may have changed the list.
-    it = std::find_if(children_.begin(), children_.end(),
-                      [&](const RefPtr<Node>& n) { return n.get() == child; });
+    it = find();
     if (it != children_.end()) children_.erase(it);
 }
 

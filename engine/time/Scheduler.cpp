@@ -12,51 +12,81 @@ void Scheduler::schedule(Node* target, const std::string& key, float interval, T
     auto t = std::make_unique<Timer>(Timer{target, key, std::max(0.0, seconds(interval)),
                                            std::max(0.0, seconds(delay)), repeat, once,
                                            std::move(fn), frame_});
-    byKey_[{target, key}] = t.get();
+    byTarget_[target][key] = t.get();
     timers_.push_back(std::move(t));
 }
 
 void Scheduler::scheduleUpdate(Node* target, TimerFn fn) {
     unscheduleUpdate(target);
     updates_.push_back(std::make_unique<Update>(Update{target, std::move(fn), frame_}));
+    updateOf_[target] = updates_.back().get();
 }
 
 void Scheduler::unscheduleUpdate(Node* target) {
-    for (auto& u : updates_)
-        if (u->target == target) u->dead = true;
-    if (depth_ == 0) compact();
+    auto it = updateOf_.find(target);
+    if (it == updateOf_.end()) return;
+    // Callbacks go now, not at the next sweep, and only once the lists are consistent: a release
+    // may destroy nodes, which call back in here.
+    TimerFn released = std::move(it->second->fn);
+    it->second->dead = true;
+    ++deadUpdates_;
+    updateOf_.erase(it);
+    compactIfSparse();
+}
+
+void Scheduler::kill(Timer* t) {
+    TimerFn released = std::move(t->fn);
+    t->dead = true;
+    ++deadTimers_;
+    auto it = byTarget_.find(t->target);
+    if (it == byTarget_.end()) return;
+    auto k = it->second.find(t->key);
+    if (k != it->second.end() && k->second == t) it->second.erase(k);
+    if (it->second.empty()) byTarget_.erase(it);
 }
 
 void Scheduler::unschedule(Node* target, const std::string& key) {
-    auto it = byKey_.find({target, key});
-    if (it == byKey_.end()) return;
-    it->second->dead = true;
-    byKey_.erase(it);
-    if (depth_ == 0) compact();
+    auto it = byTarget_.find(target);
+    if (it == byTarget_.end()) return;
+    auto k = it->second.find(key);
+    if (k == it->second.end()) return;
+    kill(k->second);
+    compactIfSparse();
 }
 
 void Scheduler::unscheduleAll(Node* target) {
-    for (auto& t : timers_) {
-        if (t->target == target && !t->dead) {
+    std::vector<TimerFn> released;
+    auto it = byTarget_.find(target);
+    if (it != byTarget_.end()) {
+        for (auto& [key, t] : it->second) {
             t->dead = true;
-            byKey_.erase({target, t->key});
+            ++deadTimers_;
+            released.push_back(std::move(t->fn));
         }
+        byTarget_.erase(it);
     }
     unscheduleUpdate(target);
-    if (depth_ == 0) compact();
+    compactIfSparse();
 }
 
 bool Scheduler::isScheduled(const Node* target, const std::string& key) const {
-    return byKey_.count({target, key}) > 0;
+    auto it = byTarget_.find(target);
+    return it != byTarget_.end() && it->second.count(key) > 0;
 }
 
 size_t Scheduler::timerCount() const {
-    return static_cast<size_t>(
-        std::count_if(timers_.begin(), timers_.end(), [](auto& t) { return !t->dead; }));
+    return timers_.size() - deadTimers_;
 }
 size_t Scheduler::updateCount() const {
-    return static_cast<size_t>(
-        std::count_if(updates_.begin(), updates_.end(), [](auto& u) { return !u->dead; }));
+    return updates_.size() - deadUpdates_;
+}
+
+void Scheduler::compactIfSparse() {
+    // Sweeping on every removal would make a tree's teardown quadratic; sweep once half is dead.
+    if (depth_ != 0) return;
+    if ((deadTimers_ > 32 && deadTimers_ * 2 > timers_.size()) ||
+        (deadUpdates_ > 32 && deadUpdates_ * 2 > updates_.size()))
+        compact();
 }
 
 void Scheduler::compact() {
@@ -65,6 +95,7 @@ void Scheduler::compact() {
     updates_.erase(
         std::remove_if(updates_.begin(), updates_.end(), [](auto& u) { return u->dead; }),
         updates_.end());
+    deadTimers_ = deadUpdates_ = 0;
 }
 
 void Scheduler::update(double dt, uint64_t frame) {
@@ -85,12 +116,9 @@ void Scheduler::update(double dt, uint64_t frame) {
             // Every frame, after the first delay.
             if (t->first && !reached(t->elapsed, t->delay)) continue;
             t->first = false;
-            TimerFn fn = t->fn;
+            TimerFn fn = t->fn;  // the callback may unschedule itself
             fn(static_cast<float>(dt));
-            if (!t->dead && t->repeat != kRepeatForever && t->repeat-- == 0) {
-                t->dead = true;
-                byKey_.erase({t->target, t->key});
-            }
+            if (!t->dead && t->repeat != kRepeatForever && t->repeat-- == 0) kill(t);
             continue;
         }
         // Catch-up: one run per whole interval that has passed. The remainder keeps its sign (a
@@ -103,16 +131,13 @@ void Scheduler::update(double dt, uint64_t frame) {
             t->first = false;
             bool last = t->once || (t->repeat != kRepeatForever && t->repeat == 0);
             if (!last && t->repeat != kRepeatForever) --t->repeat;
-            if (last) {
-                t->dead = true;
-                byKey_.erase({t->target, t->key});
-            }
             TimerFn fn = t->fn;
+            if (last) kill(t);
             fn(static_cast<float>(t->once ? due : t->interval));
         }
     }
     --depth_;
-    if (depth_ == 0) compact();
+    if (depth_ == 0 && (deadTimers_ > 0 || deadUpdates_ > 0)) compact();
 }
 
 }  // namespace mt

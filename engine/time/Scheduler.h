@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/Node.h"
@@ -48,10 +49,16 @@ class Scheduler {
         uint64_t addedFrame;
         bool dead = false;
     };
+    void kill(Timer* t);
+    void compactIfSparse();
     void compact();
+    // Run order; dead entries are skipped and swept in bulk.
     std::vector<std::unique_ptr<Timer>> timers_;
     std::vector<std::unique_ptr<Update>> updates_;
-    std::map<std::pair<const Node*, std::string>, Timer*> byKey_;
+    // Each node's live timers by key, and its update, so removing a node costs what it owns.
+    std::unordered_map<const Node*, std::map<std::string, Timer*>> byTarget_;
+    std::unordered_map<const Node*, Update*> updateOf_;
+    size_t deadTimers_ = 0, deadUpdates_ = 0;
     uint64_t frame_ = 0;
     int depth_ = 0;
 };

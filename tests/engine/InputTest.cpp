@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/Engine.h"
 #include "engine/action/Action.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/DrawOrder.h"
 #include "engine/scene/SceneHelpers.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/Widgets.h"
@@ -335,4 +338,50 @@ TEST(Touch, FingerHeldWhileCoveredIsForgottenOnReturn) {
     w.got.clear();
     w.tap({200, 200});
     EXPECT_EQ(w.got, (std::vector<std::string>{"b:began", "b:ended"}));
+}
+
+TEST(Touch, ListenersFollowTheDrawingOrderOfDeepAndWideTrees) {
+    // Nested nodes with negative and positive z, and one parent wide enough to be indexed; each
+    // listener notes itself and lets the touch go on.
+    World w;
+    std::vector<Node*> withListener;
+    std::vector<const Node*> heard;
+    auto listen = [&](Node* n) {
+        withListener.push_back(n);
+        OneByOneListener l;
+        l.swallow = false;
+        l.onBegan = [&heard, n](const Touch&) {
+            heard.push_back(n);
+            return false;
+        };
+        w.e.touches().add(n, l);
+    };
+    auto child = [](Node* parent, int z) {
+        auto c = Node::create();
+        parent->addChild(c, z);
+        return c.get();
+    };
+    Node* a = child(w.layer.get(), 2);
+    Node* b = child(w.layer.get(), -1);
+    Node* wide = child(w.layer.get(), 0);
+    listen(a);
+    listen(b);
+    listen(child(a, -3));
+    listen(child(a, 4));
+    listen(child(child(b, 1), -2));
+    for (int i = 0; i < 40; ++i) {
+        Node* c = child(wide, (i * 7) % 5 - 2);
+        if (i % 9 == 0) listen(c);
+    }
+    listen(wide);
+    b->setLocalZOrder(3);  // re-sorted before the next batch
+    listen(w.layer.get());
+    std::vector<const Node*> order;
+    DrawOrder::visit(w.scene.get(), [&](Node* n) {
+        if (std::find(withListener.begin(), withListener.end(), n) != withListener.end())
+            order.insert(order.begin(), n);  // front to back
+    });
+    w.tap({10, 10});
+    EXPECT_EQ(heard, order);
+    ASSERT_EQ(heard.size(), withListener.size());
 }

@@ -9,6 +9,10 @@
 #include "engine/scene/SceneHelpers.h"
 #include "engine/time/GameTime.h"
 
+#include "engine/action/ActionManager.h"
+#include "engine/scene/Director.h"
+#include "engine/time/Scheduler.h"
+
 using namespace mt;
 
 namespace {
@@ -351,4 +355,58 @@ TEST(Timeline, FrameEventsAndTransitionsLandOnTheirFrame) {
         ++frames;
     } while (e.director().inTransition() && frames < 100);
     EXPECT_EQ(frames, 30);  // the frame that applies the change is the fade's first
+}
+
+TEST(Teardown, RemovingNodesTakesOnlyWhatTheyOwn) {
+    World w;
+    std::vector<Node*> nodes;
+    int ticks = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto n = Node::create();
+        w.layer->addChild(n);
+        n->runAction(repeatForever(moveBy(1.0f, {10, 0})));
+        n->schedule("tick", 0, [&](float) { ++ticks; });
+        nodes.push_back(n.get());
+    }
+    w.frames(2);
+    // Every other node goes, in an order unlike the one they were added in.
+    for (int i = 199; i >= 0; i -= 2) nodes[static_cast<size_t>(i)]->removeFromParent();
+    EXPECT_EQ(w.e.actions().total(), 100u);
+    EXPECT_EQ(w.e.scheduler().timerCount(), 100u);
+    ticks = 0;
+    float x0 = nodes[0]->getPositionX();
+    w.frames(6);
+    EXPECT_EQ(ticks, 600);
+    EXPECT_NEAR(nodes[0]->getPositionX() - x0, 1.0f, 1e-3f);
+    EXPECT_EQ(nodes[0]->getNumberOfRunningActions(), 1u);
+    EXPECT_TRUE(nodes[0]->isScheduled("tick"));
+}
+
+TEST(Teardown, ReleasingAnActionThatOwnsAnotherAnimatedNode) {
+    // The stopped action holds the last reference to a node with its own actions and timers: its
+    // release removes those while the first node's are being removed.
+    World w;
+    auto n = Node::create();
+    w.layer->addChild(n);
+    {
+        auto held = Node::create();
+        w.layer->addChild(held);
+        held->runAction(repeatForever(moveBy(1.0f, {1, 0})));
+        held->schedule("t", 0.1f, [](float) {});
+        RefPtr<Node> keep = held;
+        n->runAction(sequence({delayTime(5), callFunc([keep] { keep->setVisible(false); })}));
+        held->removeFromParent(false);  // detached, still animated, owned by the action only
+    }
+    for (int i = 0; i < 40; ++i) {
+        auto filler = Node::create();
+        w.layer->addChild(filler);
+        filler->runAction(repeatForever(moveBy(1.0f, {1, 0})));
+        filler->removeFromParent();
+    }
+    size_t before = Node::liveNodeCount();
+    n->stopAllActions();
+    EXPECT_EQ(Node::liveNodeCount(), before - 1);
+    EXPECT_EQ(w.e.actions().total(), 0u);
+    EXPECT_EQ(w.e.scheduler().timerCount(), 0u);
+    w.frames(3);
 }
