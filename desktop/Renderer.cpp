@@ -32,7 +32,11 @@ SDL_Texture* Renderer::picture(const std::string& path, int* w, int* h) {
     auto it = textures_.find(path);
     if (it == textures_.end()) {
         Texture t;
-        if (SDL_Surface* s = IMG_Load(assets_.fullPath(path).c_str())) {
+        // The header first: a path out of the pack or a picture too large to decode loads nothing
+        // (and was reported there).
+        bool readable = assets_.pictureSize(path).has_value();
+        SDL_Surface* s = readable ? IMG_Load(assets_.fullPath(path).c_str()) : nullptr;
+        if (s) {
             t.tex = SDL_CreateTextureFromSurface(r_, s);
             t.w = s->w;
             t.h = s->h;
@@ -41,7 +45,7 @@ SDL_Texture* Renderer::picture(const std::string& path, int* w, int* h) {
         if (t.tex) {
             SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
-        } else {
+        } else if (readable) {
             // Kept as an empty entry so the fault is reported once, not every frame.
             log_.write("cannot draw picture \"%s\": %s", path.c_str(), SDL_GetError());
         }

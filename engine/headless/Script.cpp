@@ -1,6 +1,7 @@
 #include "engine/headless/Script.h"
 
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -13,12 +14,36 @@ namespace mt {
 
 namespace {
 
-bool readNumber(std::istringstream& in, double& v) {
+// One command runs at most this many frames: the frame count a runtime's step takes.
+constexpr double kMaxFrames = std::numeric_limits<int>::max();
+constexpr double kMaxSeconds = kMaxFrames / 60.0;
+
+// The next word as a finite number; false when there is none or it is not one.
+bool readNumber(std::istringstream& in, double& v, std::string* word = nullptr) {
     std::string tok;
     if (!(in >> tok)) return false;
     char* end = nullptr;
     v = std::strtod(tok.c_str(), &end);
+    if (word) *word = tok;
     return end && *end == '\0' && std::isfinite(v);
+}
+
+// Why a number cannot be honoured as the given kind, empty when it can.
+std::string secondsFault(double v) {
+    if (v < 0) return "seconds must be >= 0";
+    if (v > kMaxSeconds) return "more seconds than the 2147483647 frames one command can run";
+    return {};
+}
+std::string wholeFault(double v, double lo, double hi, const char* what) {
+    if (v != std::floor(v)) return std::string(what) + " must be a whole number";
+    if (v < lo || v > hi)
+        return std::string(what) + " must be from " + std::to_string(static_cast<long long>(lo)) +
+               " to " + std::to_string(static_cast<long long>(hi));
+    return {};
+}
+std::string coordFault(double v) {
+    if (std::fabs(v) > std::numeric_limits<float>::max()) return "coordinate out of range";
+    return {};
 }
 
 std::string rest(std::istringstream& in) {
@@ -52,24 +77,41 @@ bool parseScript(const std::string& text, Script& out, std::string& error) {
             return false;
         };
         double x = 0, y = 0, x2 = 0, y2 = 0, v = 0;
+        std::string tok;
+        // A number the command cannot honour stops the script here, naming it.
+        auto bad = [&](const std::string& why) { return fail(word + " " + tok + ": " + why); };
+        auto coords = [&](std::initializer_list<double> vs) {
+            std::string f;
+            for (double c : vs)
+                if (f.empty()) f = coordFault(c);
+            return f;
+        };
         if (word == "wait") {
-            if (!readNumber(in, v) || v < 0) return fail("wait needs seconds >= 0");
+            if (!readNumber(in, v, &tok) || v < 0) return fail("wait needs seconds >= 0");
+            if (auto f = secondsFault(v); !f.empty()) return bad(f);
             c.op = ScriptCommand::Op::Wait;
             c.seconds = v;
         } else if (word == "frames") {
-            if (!readNumber(in, v) || v < 0 || v != std::floor(v))
+            if (!readNumber(in, v, &tok) || v < 0 || v != std::floor(v))
                 return fail("frames needs a whole number >= 0");
+            if (auto f = wholeFault(v, 0, kMaxFrames, "frames"); !f.empty()) return bad(f);
             c.op = ScriptCommand::Op::Frames;
             c.frames = static_cast<int>(v);
         } else if (word == "tap") {
             if (!readNumber(in, x) || !readNumber(in, y)) return fail("tap needs X Y");
+            if (auto f = coords({x, y}); !f.empty()) return fail("tap: " + f);
             c.op = ScriptCommand::Op::Tap;
             c.a = {static_cast<float>(x), static_cast<float>(y)};
         } else if (word == "down" || word == "move" || word == "up") {
             double id = 0;
-            if (!readNumber(in, id) || id != std::floor(id) || !readNumber(in, x) ||
+            if (!readNumber(in, id, &tok) || id != std::floor(id) || !readNumber(in, x) ||
                 !readNumber(in, y))
                 return fail(word + " needs ID X Y");
+            if (auto f = wholeFault(id, std::numeric_limits<int>::min(),
+                                    std::numeric_limits<int>::max(), "a touch id");
+                !f.empty())
+                return bad(f);
+            if (auto f = coords({x, y}); !f.empty()) return fail(word + ": " + f);
             c.op = word == "down"   ? ScriptCommand::Op::Down
                    : word == "move" ? ScriptCommand::Op::Move
                                     : ScriptCommand::Op::Up;
@@ -83,14 +125,22 @@ bool parseScript(const std::string& text, Script& out, std::string& error) {
             if (!readNumber(in, x) || !readNumber(in, y) || !readNumber(in, x2) ||
                 !readNumber(in, y2))
                 return fail("drag needs X1 Y1 X2 Y2 [SECONDS]");
+            if (auto f = coords({x, y, x2, y2}); !f.empty()) return fail("drag: " + f);
             c.op = ScriptCommand::Op::Drag;
             c.a = {static_cast<float>(x), static_cast<float>(y)};
             c.b = {static_cast<float>(x2), static_cast<float>(y2)};
-            c.seconds = readNumber(in, v) ? v : 0.25;
-            if (c.seconds < 0) return fail("drag needs seconds >= 0");
+            c.seconds = 0.25;
+            if (in >> tok) {
+                std::istringstream one(tok);
+                if (!readNumber(one, v) || v < 0) return fail("drag needs seconds >= 0");
+                if (auto f = secondsFault(v); !f.empty()) return bad(f);
+                c.seconds = v;
+            }
         } else if (word == "hold") {
-            if (!readNumber(in, x) || !readNumber(in, y) || !readNumber(in, v) || v < 0)
+            if (!readNumber(in, x) || !readNumber(in, y) || !readNumber(in, v, &tok) || v < 0)
                 return fail("hold needs X Y SECONDS");
+            if (auto f = coords({x, y}); !f.empty()) return fail("hold: " + f);
+            if (auto f = secondsFault(v); !f.empty()) return bad(f);
             c.op = ScriptCommand::Op::Hold;
             c.a = {static_cast<float>(x), static_cast<float>(y)};
             c.seconds = v;

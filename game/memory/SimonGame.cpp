@@ -611,7 +611,8 @@ void SimonGame::countAndStoreStars() {
     numeroDeEstrelasPontos = e == 0 ? 3 : (e > p / 2 ? 1 : 2);
     const std::string key = "HIGHSCOREM" + std::to_string(musicNumber);
     if (store().getInt(key, 0) < numeroDeEstrelasPontos) {
-        store().setInt(key, numeroDeEstrelasPontos);
+        // Another game process may have saved a better result meanwhile: the file keeps the best.
+        store().raiseInt(key, numeroDeEstrelasPontos);
         if (!store().flush())
             log().write("SimonGame: could not save %s=%d to the store file", key.c_str(),
                         numeroDeEstrelasPontos);

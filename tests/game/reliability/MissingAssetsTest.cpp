@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A copy of the pack made of links, so one file can be taken away or replaced cheaply.
+// A copy of the pack made of hard links (symlinks would lead out of it), so one file can be
+// taken away or replaced cheaply.
 struct LinkedPack {
     fs::path root;
     explicit LinkedPack(const std::string& tag) {
@@ -34,7 +35,9 @@ struct LinkedPack {
             if (e.is_directory()) {
                 fs::create_directories(root / rel);
             } else {
-                fs::create_symlink(e.path(), root / rel);
+                std::error_code ec;
+                fs::create_hard_link(e.path(), root / rel, ec);
+                if (ec) fs::copy_file(e.path(), root / rel);
             }
         }
     }
