@@ -1,6 +1,7 @@
 #include "game/band/RecordScene.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/Engine.h"
 #include "engine/action/Action.h"
@@ -13,6 +14,7 @@
 
 namespace {
 
+constexpr int kNoFinger = std::numeric_limits<int>::min();
 const char* const kStageFile = "Jogo02/Jogo02.csb";
 const char* const kRecordFile = "Jogo02/Record.csb";
 const char* const kBoyFile = "Jogo02/Boy.csb";
@@ -282,9 +284,12 @@ void RecordScene::playStart(float) {
         boy->runAction(tl);
         tl->gotoFrameAndPlay(0, 120, true);
     }
+    // Turned off before the loop started, it starts muted and stays off.
+    mt::sound().setMusicVolume(musicOff_ ? 0.0f : 1.0f);
     mt::sound().playMusic("Jogo02/loop_jogo_2.mp3", true);
-    musicPlaying = true;
+    musicPlaying = !musicOff_;
     // The record button pops in now, so the recording flow can be started.
+    recordButton->stopAllActions();
     recordButton->runAction(mt::easeElasticOut(mt::scaleTo(1.0f, 1.0f), 0.4f));
 }
 
@@ -300,7 +305,7 @@ void RecordScene::selectInstrument() {
 // --- buttons ---------------------------------------------------------------------------------
 
 void RecordScene::onTouchButtons(mt::Node* sender, mt::ButtonEvent event) {
-    if (event != mt::ButtonEvent::Ended || !sender) return;
+    if (event != mt::ButtonEvent::Ended || !sender || leaving) return;
     switch (sender->getTag()) {
         case 154:
         case 218:
@@ -310,6 +315,9 @@ void RecordScene::onTouchButtons(mt::Node* sender, mt::ButtonEvent event) {
             readyRecord();
             break;
         case 156:
+            // What the old instrument holds goes dark and silent: a key lifted later must not
+            // be played as a pad of the new one.
+            releaseAll();
             instrument = (instrument + 1) % 3;
             selectInstrument();
             break;
@@ -319,6 +327,8 @@ void RecordScene::onTouchButtons(mt::Node* sender, mt::ButtonEvent event) {
 }
 
 void RecordScene::backMenu() {
+    if (leaving) return;  // both back buttons lifted together leave once
+    leaving = true;
     playEffect("Effect/voltar.ogg");
     // A running recording is finished before leaving, so the video is never left open.
     if (recording) {
@@ -344,20 +354,24 @@ void RecordScene::onSingleEnded(const mt::Touch& t) {
     }
 }
 
+// The toggle mutes rather than pauses, so the app's foreground call cannot bring back a loop the
+// child turned off.
 void RecordScene::toggleMusic() {
     playEffect("Effect/bt.ogg");
-    if (musicPlaying)
-        mt::sound().pauseMusic();
-    else
-        mt::sound().resumeMusic();
+    mt::sound().setMusicVolume(musicPlaying ? 0.0f : 1.0f);
     musicOn->setVisible(!musicPlaying);
     musicOff->setVisible(musicPlaying);
+    musicOff_ = musicPlaying;
     musicPlaying = !musicPlaying;
 }
 
 // --- recording flow --------------------------------------------------------------------------
 
 void RecordScene::readyRecord() {
+    // The record button stays visible for the first two seconds of the show; a second press
+    // would restart the curtains and the steps.
+    if (recordFlow) return;
+    recordFlow = true;
     mt::log().write("ready record 1");
     closeCart();
     scheduleOnce("readyRecord2", 2.0f, [this](float dt) { readyRecord2(dt); });
@@ -455,18 +469,33 @@ void RecordScene::stopRecordAfter(float) {
         if (mt::Node* n = recordClock->getChildByTag(tag)) n->stopAllActions();
     if (mt::Node* hand = recordClock->getChildByTag(200)) hand->setRotation(0);
     openCart();
+    recordFlow = false;
 }
 
 // --- instruments -----------------------------------------------------------------------------
 
-bool RecordScene::isActive(const mt::Node* n) const {
-    return std::any_of(activeNodes.begin(), activeNodes.end(),
-                       [n](const mt::RefPtr<mt::Node>& a) { return a.get() == n; });
+bool RecordScene::heldByOtherFinger(const mt::Node* n, int finger) const {
+    for (const auto& [id, f] : fingers) {
+        if (id == finger) continue;
+        for (const auto& held : f.nodes)
+            if (held.get() == n) return true;
+    }
+    return false;
 }
 
-void RecordScene::activate(mt::Node* n) {
-    activeNodes.emplace_back(n);
-    n->setVisible(true);
+std::map<int, std::vector<mt::Node*>> RecordScene::heldByFinger() const {
+    std::map<int, std::vector<mt::Node*>> out;
+    for (const auto& [id, f] : fingers) {
+        auto& list = out[id];
+        for (const auto& n : f.nodes) list.push_back(n.get());
+    }
+    return out;
+}
+
+void RecordScene::syncActive() {
+    activeNodes.clear();
+    for (const auto& [id, f] : fingers)
+        activeNodes.insert(activeNodes.end(), f.nodes.begin(), f.nodes.end());
 }
 
 mt::Node* RecordScene::keyAt(mt::Vec2 world) const {
@@ -486,120 +515,151 @@ mt::Node* RecordScene::padAt(mt::Vec2 world) const {
     return nullptr;
 }
 
+namespace {
+std::string longStrokeTimer(int finger) {
+    return "playDramLongSound" + std::to_string(finger);
+}
+}  // namespace
+
+// A lifted finger: its key or pad goes dark unless another finger is on it too; a pad not yet
+// held long enough sounds its short stroke. Sounded strings shrink away by themselves.
+void RecordScene::releaseFinger(int finger) {
+    auto it = fingers.find(finger);
+    if (it == fingers.end()) return;
+    Finger f = std::move(it->second);
+    fingers.erase(it);
+    if (instrument == kDrum) unschedule(longStrokeTimer(finger));
+    if (instrument != kGuitar)
+        for (const auto& n : f.nodes) {
+            if (!heldByOtherFinger(n.get(), finger)) n->setVisible(false);
+            if (instrument == kDrum && !f.longSoundPlayed)
+                playEffect(mt::formatString("dram/%s.ogg", n->getName().c_str()));
+        }
+    syncActive();
+}
+
+void RecordScene::releaseAll() {
+    for (const auto& [id, f] : fingers) {
+        unschedule(longStrokeTimer(id));
+        staleFingers.insert(id);
+    }
+    fingers.clear();
+    activeNodes.clear();
+    for (const auto* list : {&whiteKeys, &blackKeys, &drumPads})
+        for (const auto& n : *list) n->setVisible(false);
+    for (const GuitarString& s : strings) {
+        if (!s.node) continue;
+        s.node->stopAllActions();
+        s.node->setScale(0.8f, 0.0f);
+    }
+}
+
 void RecordScene::touchesBegan(const std::vector<mt::Touch>& touches) {
-    for (const mt::Touch& t : touches) fingers[t.id] = t.location;
-    switch (instrument) {
-        case kKeyboard:
-            for (const mt::Touch& t : touches)
+    for (const mt::Touch& t : touches) {
+        staleFingers.erase(t.id);
+        releaseFinger(t.id);  // a reused id starts afresh
+        Finger& f = fingers[t.id];
+        switch (instrument) {
+            case kKeyboard:
                 if (mt::Node* key = keyAt(t.location)) {
-                    activate(key);
+                    f.nodes.emplace_back(key);
+                    key->setVisible(true);
                     playEffect(mt::formatString("%s.ogg", key->getName().c_str()));
                 }
-            break;
-        case kDrum:
-            longSoundPlayed = false;
-            for (const mt::Touch& t : touches)
-                if (mt::Node* pad = padAt(t.location)) activate(pad);
-            scheduleOnce("playDramLongSound", 0.5f, [this](float dt) { playDramLongSound(dt); });
-            break;
-        case kGuitar:
-            playGuitar(touches, false);
-            break;
-        default:
-            break;
+                break;
+            case kDrum:
+                if (mt::Node* pad = padAt(t.location)) {
+                    f.nodes.emplace_back(pad);
+                    pad->setVisible(true);
+                    const int id = t.id;
+                    scheduleOnce(longStrokeTimer(id), 0.5f,
+                                 [this, id](float) { playDramLongSound(id); });
+                }
+                break;
+            case kGuitar:
+                pluck(t.id, t.location, false);
+                break;
+            default:
+                break;
+        }
     }
+    syncActive();
 }
 
 void RecordScene::touchesMoved(const std::vector<mt::Touch>& touches) {
-    for (const mt::Touch& t : touches) fingers[t.id] = t.location;
-    switch (instrument) {
-        case kKeyboard: {
-            for (const mt::Touch& t : touches) {
-                mt::Node* key = keyAt(t.location);
-                if (key && !isActive(key)) {
-                    activate(key);
-                    playEffect(mt::formatString("%s.ogg", key->getName().c_str()));
-                }
+    for (const mt::Touch& t : touches) {
+        if (staleFingers.count(t.id)) continue;
+        Finger& f = fingers[t.id];
+        if (instrument == kKeyboard) {
+            mt::Node* key = keyAt(t.location);
+            mt::Node* held = f.nodes.empty() ? nullptr : f.nodes.front().get();
+            if (key == held) continue;  // a finger trembling on its key plays nothing more
+            if (held && !heldByOtherFinger(held, t.id)) held->setVisible(false);
+            f.nodes.clear();
+            if (!key) continue;
+            const bool sounding = heldByOtherFinger(key, t.id);
+            f.nodes.emplace_back(key);
+            if (!sounding) {
+                key->setVisible(true);
+                playEffect(mt::formatString("%s.ogg", key->getName().c_str()));
             }
-            // A key stays lit while any finger is on it.
-            std::vector<mt::RefPtr<mt::Node>> kept;
-            for (auto& key : activeNodes) {
-                bool held = std::any_of(fingers.begin(), fingers.end(), [&](const auto& f) {
-                    return keyAt(f.second) == key.get();
-                });
-                if (held)
-                    kept.push_back(key);
-                else
-                    key->setVisible(false);
-            }
-            activeNodes.swap(kept);
-            break;
+        } else if (instrument == kGuitar) {
+            pluck(t.id, t.location, true);
         }
-        case kGuitar:
-            playGuitar(touches, true);
-            break;
-        default:
-            break;
     }
+    syncActive();
 }
 
 void RecordScene::touchesEnded(const std::vector<mt::Touch>& touches) {
-    for (const mt::Touch& t : touches) fingers.erase(t.id);
-    switch (instrument) {
-        case kKeyboard:
-            for (auto& n : activeNodes) n->setVisible(false);
-            activeNodes.clear();
-            break;
-        case kDrum:
-            unschedule("playDramLongSound");
-            if (longSoundPlayed) return;
-            for (auto& pad : activeNodes) {
-                pad->setVisible(false);
-                playEffect(mt::formatString("dram/%s.ogg", pad->getName().c_str()));
-            }
-            activeNodes.clear();
-            break;
-        case kGuitar:
-            activeNodes.clear();
-            break;
-        default:
-            break;
+    for (const mt::Touch& t : touches) {
+        if (staleFingers.erase(t.id)) continue;
+        releaseFinger(t.id);
     }
 }
 
-void RecordScene::playDramLongSound(float) {
-    longSoundPlayed = true;
-    for (auto& pad : activeNodes) {
-        pad->setVisible(false);
+void RecordScene::playDramLongSound(int finger) {
+    auto it = fingers.find(finger);
+    if (it == fingers.end()) return;
+    Finger& f = it->second;
+    f.longSoundPlayed = true;
+    std::vector<mt::RefPtr<mt::Node>> pads;
+    pads.swap(f.nodes);
+    for (auto& pad : pads) {
+        if (!heldByOtherFinger(pad.get(), finger)) pad->setVisible(false);
         std::string path = mt::formatString("dram/%s_.ogg", pad->getName().c_str());
         mt::log().write("play key sound! filename is %s", path.c_str());
         playEffect(path);
     }
-    activeNodes.clear();
+    syncActive();
 }
 
 void RecordScene::playGuitar(const std::vector<mt::Touch>& touches, bool moving) {
+    for (const mt::Touch& t : touches) pluck(t.id, t.location, moving);
+    syncActive();
+}
+
+void RecordScene::pluck(int finger, mt::Vec2 world, bool moving) {
     if (!guitar) return;
-    for (const mt::Touch& t : touches) {
-        mt::Vec2 p = guitar->convertToNodeSpace(t.location);
-        auto it = std::find_if(strings.begin(), strings.end(),
-                               [&](const GuitarString& s) { return s.hit.containsPoint(p); });
-        if (it == strings.end() || !it->node) continue;
-        mt::Node* string = it->node;
-        if (moving && isActive(string)) continue;
-        int fret = 0;
-        for (int i = 0; i <= 6; ++i) {
-            mt::Node* area =
-                guitar->getChildByName(mt::formatString("%s_%d", string->getName().c_str(), i));
-            if (holds(area, p)) {
-                fret = i == 6 ? 0 : i;
-                break;
-            }
+    mt::Vec2 p = guitar->convertToNodeSpace(world);
+    auto it = std::find_if(strings.begin(), strings.end(),
+                           [&](const GuitarString& s) { return s.hit.containsPoint(p); });
+    if (it == strings.end() || !it->node) return;
+    mt::Node* string = it->node;
+    // A slide sounds each string once, and never one another finger is on.
+    if (moving && heldByOtherFinger(string, kNoFinger)) return;
+    int fret = 0;
+    for (int i = 0; i <= 6; ++i) {
+        mt::Node* area =
+            guitar->getChildByName(mt::formatString("%s_%d", string->getName().c_str(), i));
+        if (holds(area, p)) {
+            fret = i == 6 ? 0 : i;
+            break;
         }
-        activate(string);
-        string->stopAllActions();
-        string->setScale(0.8f, 1.0f);
-        string->runAction(mt::scaleTo(2.0f, 0.8f, 0.0f));
-        playEffect(mt::formatString("guitar/%s_%d.mp3", string->getName().c_str(), fret));
     }
+    fingers[finger].nodes.emplace_back(string);
+    string->setVisible(true);
+    string->stopAllActions();
+    string->setScale(0.8f, 1.0f);
+    string->runAction(mt::scaleTo(2.0f, 0.8f, 0.0f));
+    playEffect(mt::formatString("guitar/%s_%d.mp3", string->getName().c_str(), fret));
 }

@@ -3,6 +3,7 @@
 // fingers (keyboard, drum, guitar), a backing loop with its toggle, and a recording flow that
 // films the performance through the host and offers it for sharing.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,13 +42,21 @@ class RecordScene : public mt::Layer {
 
     // Instruments.
     void playGuitar(const std::vector<mt::Touch>& touches, bool moving);
-    void playDramLongSound(float dt);
+    // The long stroke of the pad under one finger, still held 0.5 s after it landed.
+    void playDramLongSound(int finger);
 
     // For tests and tools.
     int currentInstrument() const { return instrument; }
     bool isMusicPlaying() const { return musicPlaying; }
     bool isRecording() const { return recording; }
+    // The recording show runs, from the record button's press until the stage is back.
+    bool isRecordFlowRunning() const { return recordFlow; }
+    // The child turned the backing loop off (the off icon's state); holds until turned on again.
+    bool isMusicOff() const { return musicOff_; }
     const std::vector<mt::RefPtr<mt::Node>>& active() const { return activeNodes; }
+    // What each finger of the current instrument holds, by touch id: its key or pad, or the
+    // strings it has sounded since it landed. Keys and pads are lit exactly while held.
+    std::map<int, std::vector<mt::Node*>> heldByFinger() const;
 
     enum { kKeyboard = 0, kDrum = 1, kGuitar = 2 };
 
@@ -66,8 +75,12 @@ class RecordScene : public mt::Layer {
     void runCountdown();
     mt::Node* keyAt(mt::Vec2 world) const;
     mt::Node* padAt(mt::Vec2 world) const;
-    bool isActive(const mt::Node* n) const;
-    void activate(mt::Node* n);
+    // Held by a finger other than `finger` (any finger for kNoFinger).
+    bool heldByOtherFinger(const mt::Node* n, int finger) const;
+    void syncActive();
+    void releaseFinger(int finger);
+    void releaseAll();
+    void pluck(int finger, mt::Vec2 world, bool moving);
 
     float w = 0, h = 0;
     float margin;
@@ -100,7 +113,15 @@ class RecordScene : public mt::Layer {
 
     // A recording was started and not yet stopped; the clock stops only a running one.
     bool recording = false;
-    // Where each finger of the instruments is now: a move batch names only the fingers that
-    // moved, and a held key must not count as left when another finger slides.
-    std::map<int, mt::Vec2> fingers;
+    bool recordFlow = false;
+    bool musicOff_ = false;
+    bool leaving = false;  // a scene change was asked; the buttons are closed
+    // Each finger of the instruments by touch id: a finger that lifts or moves releases only what
+    // it held. Fingers down when the instrument was switched are ignored until they lift.
+    struct Finger {
+        std::vector<mt::RefPtr<mt::Node>> nodes;
+        bool longSoundPlayed = false;
+    };
+    std::map<int, Finger> fingers;
+    std::set<int> staleFingers;
 };

@@ -153,6 +153,7 @@ bool PianoScene::init() {
     keys.onBegan = [this](const std::vector<Touch>& t) { onTouchesBegan(t); };
     keys.onMoved = [this](const std::vector<Touch>& t) { onTouchesMoved(t); };
     keys.onEnded = [this](const std::vector<Touch>& t) { onTouchesEnded(t); };
+    keys.onCancelled = [this](const std::vector<Touch>& t) { onTouchesEnded(t); };
     engine().touches().add(this, keys);
 
     winSize = dir.getWinSize();
@@ -177,7 +178,8 @@ bool PianoScene::init() {
 
     board = takeChild(kBoardFile, kTagBoard, "board");
     if (board) {
-        board->setPosition(w * 0.5f, heightOf(board) * -0.6f);
+        boardRestY = heightOf(board) * -0.6f;
+        board->setPosition(w * 0.5f, boardRestY);
         board->setScale(0.8f);
         board->setLocalZOrder(1);
         boardTimeline = layout::loadTimeline(kBoardFile);
@@ -194,6 +196,7 @@ bool PianoScene::init() {
 
     piano::verifyFirstGameNotes = true;
     watching = piano::btSeeReplayTapped;
+    autoStart = piano::replay || piano::btReplayTapped;
     if (piano::btSeeReplayTapped) {
         piano::clearOneTime = true;
         piano::verifyFirstGameNotes = false;
@@ -278,7 +281,8 @@ bool PianoScene::init() {
 
     piano = takeChild(kPianoFile, kTagPiano, "piano");
     if (piano) {
-        piano->setPosition(w * 0.5f, heightOf(piano) * -0.5f);
+        pianoRestY = heightOf(piano) * -0.5f;
+        piano->setPosition(w * 0.5f, pianoRestY);
         piano->setScaleX(1.2f);
         piano->setLocalZOrder(3);
         auto collect = [&](int firstTag, int count, std::vector<RefPtr<Node>>& list) {
@@ -394,11 +398,6 @@ void PianoScene::buildPlates() {
 
 // --- keyboard ------------------------------------------------------------------------------------
 
-bool PianoScene::keyContains(Node* key, Vec2 world) const {
-    if (!piano || !key) return false;
-    return key->getBoundingBox().containsPoint(piano->convertToNodeSpace(world));
-}
-
 Node* PianoScene::keyAt(Vec2 world) const {
     if (!piano) return nullptr;
     const Vec2 p = piano->convertToNodeSpace(world);
@@ -416,63 +415,82 @@ void PianoScene::pressKey(Node* key) {
     sound().playEffect(key->getName() + ".ogg", false, 1.0f, 0.0f, 1.0f);
 }
 
+bool PianoScene::heldByOtherFinger(const Node* key, int finger) const {
+    return std::any_of(pressedKeys.begin(), pressedKeys.end(),
+                       [&](const auto& f) { return f.first != finger && f.second.get() == key; });
+}
+
+void PianoScene::releaseFinger(int finger) {
+    auto it = pressedKeys.find(finger);
+    if (it == pressedKeys.end()) return;
+    RefPtr<Node> key = it->second;
+    pressedKeys.erase(it);
+    if (!heldByOtherFinger(key.get(), finger)) key->setVisible(false);
+}
+
+void PianoScene::releaseAllKeys() {
+    for (const auto& f : pressedKeys) f.second->setVisible(false);
+    pressedKeys.clear();
+}
+
+// Each finger is followed by its touch id: a move batch names only the fingers that moved, and a
+// finger resting on a key must neither go dark nor sound again when another finger lifts or slides.
 void PianoScene::onTouchesBegan(const std::vector<Touch>& touches) {
     if (piano::replay || keysLocked) return;
     for (const Touch& t : touches) {
+        releaseFinger(t.id);  // a reused id starts afresh
         Node* key = keyAt(t.location);
         if (!key) continue;
-        pressedKeys.emplace_back(key);
-        pressKey(key);
+        pressedKeys[t.id] = key;
+        pressKey(key);  // also when another finger holds it: it sounds and is recorded again
     }
 }
 
 void PianoScene::onTouchesMoved(const std::vector<Touch>& touches) {
     if (piano::replay || keysLocked) return;
-    auto held = [&](Node* key) {
-        return std::any_of(pressedKeys.begin(), pressedKeys.end(),
-                           [&](const RefPtr<Node>& k) { return k.get() == key; });
-    };
     for (const Touch& t : touches) {
         Node* key = keyAt(t.location);
-        if (key && !held(key)) {
-            pressedKeys.emplace_back(key);
-            pressKey(key);
-        }
-    }
-    std::vector<RefPtr<Node>> released;
-    for (const auto& key : pressedKeys) {
-        bool touched = std::any_of(touches.begin(), touches.end(), [&](const Touch& t) {
-            return keyContains(key.get(), t.location);
-        });
-        if (!touched) released.push_back(key);
-    }
-    for (const auto& key : released) {
-        key->setVisible(false);
-        std::erase_if(pressedKeys, [&](const RefPtr<Node>& k) { return k.get() == key.get(); });
+        auto it = pressedKeys.find(t.id);
+        if (it != pressedKeys.end() && it->second.get() == key) continue;  // still on its key
+        releaseFinger(t.id);
+        if (!key) continue;
+        const bool sounding = heldByOtherFinger(key, t.id);
+        pressedKeys[t.id] = key;
+        if (!sounding) pressKey(key);
     }
 }
 
-void PianoScene::onTouchesEnded(const std::vector<Touch>&) {
-    if (piano::replay || keysLocked) return;
-    for (const auto& key : pressedKeys) key->setVisible(false);
-    pressedKeys.clear();
+void PianoScene::onTouchesEnded(const std::vector<Touch>& touches) {
+    // Releases are taken even while keys are locked: a key must not stay lit under a lifted finger.
+    for (const Touch& t : touches) releaseFinger(t.id);
 }
 
-void PianoScene::playPauseBgMusic() {
-    sound().playEffect("Effect/bt.ogg", false, 1.0f, 0.0f, 1.0f);
-    if (musicPlaying)
-        sound().pauseMusic();
-    else
-        sound().resumeMusic();
-    musicPlaying = !musicPlaying;
+void PianoScene::showMusicState() {
     for (Node* n : {note1, note2, note3})
         if (n) n->setVisible(musicPlaying);
     if (pauseIcon) pauseIcon->setVisible(!musicPlaying);
 }
 
+// The toggle mutes rather than pauses: a paused song would fall behind the stars, which keep their
+// own clock, and the app's foreground call would resume a song the child had turned off.
+void PianoScene::playPauseBgMusic() {
+    sound().playEffect("Effect/bt.ogg", false, 1.0f, 0.0f, 1.0f);
+    sound().setMusicVolume(musicPlaying ? 0.0f : 1.0f);
+    musicPlaying = !musicPlaying;
+    musicOff = !musicPlaying;
+    showMusicState();
+}
+
 void PianoScene::onTouchButtons(Node* sender, ButtonEvent eventType) {
-    if (eventType != ButtonEvent::Ended || !sender) return;
-    switch (sender->getTag()) {
+    if (eventType != ButtonEvent::Ended || !sender || leaving) return;
+    const int tag = sender->getTag();
+    const bool songButton =
+        tag == kTagSong1Button || tag == kTagSong2Button || tag == kTagSong0Button;
+    // One song per scene: a second button, or the same one tapped again, would raise the keyboard
+    // twice. In the play-again and watch entries the song starts by itself after the swing, and a
+    // tap there would stop the swing before the cover fades.
+    if (songButton && (songStarted || autoStart)) return;
+    switch (tag) {
         case kTagBackButton:
             backMenu();
             break;
@@ -509,16 +527,24 @@ void PianoScene::selectChart(int song) {
 }
 
 void PianoScene::touchMenu(int song) {
+    if (songStarted) return;
     elapsed = 0;
     songStarted = true;
     piano::whichMusic = song;
     if (board) board->stopAllActions();
     if (!piano::replay) sound().playEffect("Effect/placas.ogg", false, 1.0f, 0.0f, 1.0f);
+    // Absolute targets: the board may be caught mid-swing, and nothing may be left moving.
     const float ph = heightOf(piano);
-    if (piano) piano->runAction(sequence({delayTime(0.9f), moveBy(0.7f, {0, ph * 0.9f})}));
+    if (piano) {
+        piano->stopAllActions();
+        piano->runAction(
+            sequence({delayTime(0.9f), moveTo(0.7f, {piano->getPositionX(), keyboardPlayY()})}));
+    }
     if (board)
         board->runAction(
-            spawn({createJogoAction(), sequence({delayTime(0.9f), moveBy(0.7f, {0, ph * 0.7f})})}));
+            spawn({createJogoAction(),
+                   sequence({delayTime(0.9f),
+                             moveTo(0.7f, {board->getPositionX(), boardRestY + ph * 0.7f})})}));
     if (boardTimeline) boardTimeline->gotoFrameAndPlay(0, 120, true);
     if (backBoy) {
         for (int tag = kTagSongMark0; tag <= kTagSongMark0 + 2; ++tag)
@@ -526,8 +552,9 @@ void PianoScene::touchMenu(int song) {
         if (Node* mark = backBoy->getChildByTag(kTagSongMark0 + song)) mark->setVisible(true);
         backBoy->setVisible(true);
     }
+    musicPlaying = !musicOff;  // a child who turned the music off before the song keeps it off
+    if (pauseIcon) pauseIcon->setVisible(musicOff);
     startBGMusicAction();
-    musicPlaying = true;
     selectChart(song);
     const float offset = piano::songChart(song).offset;
     currentSong = song;
@@ -538,7 +565,10 @@ void PianoScene::touchMenu(int song) {
 }
 
 ActionPtr PianoScene::createJogoAction() {
-    return sequence({easeIn(rotateBy(0.5f, -210), 2), easeIn(rotateBy(0.4f, 50), 2),
+    // The first turn starts from wherever the board is (a song may be picked mid-swing) and
+    // reaches -210 degrees, so the whole action always ends at -180: the far side level.
+    const float from = board ? board->getRotation() : 0.0f;
+    return sequence({easeIn(rotateBy(0.5f, -210 - from), 2), easeIn(rotateBy(0.4f, 50), 2),
                      rotateBy(0.3f, -30), rotateBy(0.2f, 15), rotateBy(0.1f, -7.5f),
                      rotateBy(0.1f, 2.5f)});
 }
@@ -562,7 +592,8 @@ ActionPtr PianoScene::createBgMusicAction3() {
 
 void PianoScene::startBGMusicAction() {
     if (note1) {
-        note1->setVisible(true);
+        note1->setVisible(musicPlaying);
+        note1->stopAllActions();
         note1->runAction(createBgMusicAction1());
     }
     scheduleOnce("startBGMusicAction2", 0.4f, [this](float dt) { startBGMusicAction2(dt); });
@@ -571,18 +602,21 @@ void PianoScene::startBGMusicAction() {
 
 void PianoScene::startBGMusicAction2(float) {
     if (!note2) return;
-    note2->setVisible(true);
+    note2->setVisible(musicPlaying);
+    note2->stopAllActions();
     note2->runAction(createBgMusicAction2());
 }
 
 void PianoScene::startBGMusicAction3(float) {
     if (!note3) return;
-    note3->setVisible(true);
+    note3->setVisible(musicPlaying);
+    note3->stopAllActions();
     note3->runAction(createBgMusicAction3());
 }
 
 void PianoScene::readyPlayStars(float) {
     sound().stopAllEffects();
+    sound().setMusicVolume(musicOff ? 0.0f : 1.0f);
     sound().playMusic(piano::songChart(currentSong).music, false);
 }
 
@@ -661,6 +695,7 @@ void PianoScene::playReplay(float) {
     elapsed = 0;
     piano::replay = true;
     piano::finishedGame = true;
+    releaseAllKeys();  // key touches end here; nothing stays lit under a finger still down
 }
 
 void PianoScene::fireEndTrigger() {
@@ -769,9 +804,16 @@ void PianoScene::showOkayBoy(float) {
     sound().stopMusic();
     musicPlaying = false;
     const float ph = heightOf(piano);
-    if (board) board->runAction(moveBy(0.1f, {0, ph * -0.5f}));
-    if (piano) piano->runAction(moveBy(0.1f, {0, ph * -0.9f}));
+    if (board) {
+        board->stopAllActions();
+        board->runAction(moveTo(0.1f, {board->getPositionX(), boardRestY + ph * 0.2f}));
+    }
+    if (piano) {
+        piano->stopAllActions();
+        piano->runAction(moveTo(0.1f, {piano->getPositionX(), pianoRestY}));
+    }
     keysLocked = true;
+    releaseAllKeys();
 }
 
 // --- replay and the ways out ---------------------------------------------------------------------
@@ -790,16 +832,39 @@ void PianoScene::animateKey(Node* key) {
     if (flashesOnReplay(name)) keep->runAction(sequence({fadeIn(0.03f), fadeOut(0.15f)}));
 }
 
+float PianoScene::keyboardPlayY() const {
+    return pianoRestY + heightOf(piano) * 0.9f;
+}
+
+int PianoScene::fallingStarCount() const {
+    int n = 0;
+    for (const auto& c : getChildren())
+        if ((c->getTag() == kTagBlackStar || c->getTag() == kTagWhiteStar) &&
+            c->getNumberOfRunningActions() > 0)
+            ++n;
+    return n;
+}
+
+// The first way out taken wins: a second one (two plate buttons lifted together) would build its
+// scene, and set the state that scene reads, under the scene already chosen.
+bool PianoScene::startLeaving() {
+    if (leaving) return false;
+    leaving = true;
+    return true;
+}
+
 void PianoScene::startVideo(Node*) {
+    if (!startLeaving()) return;
     sound().stopAllEffects();
     std::vector<float> times = playedTimes.empty() ? piano::tappedTime : playedTimes;
     std::vector<RefPtr<Node>> keys = piano::allPlayedKeys;
     director().replaceScene(PianoScene::scene(true, true, piano::whichMusic, times, keys));
 }
 
-void PianoScene::loadThisScene(Node* sender) {
+void PianoScene::loadThisScene(Node*) {
+    if (!startLeaving()) return;
     if (piano::allPlayedKeys.empty()) {
-        backMusicScene(sender);
+        leaveToSongs();
         return;
     }
     if (board) board->stopAllActions();
@@ -807,6 +872,10 @@ void PianoScene::loadThisScene(Node* sender) {
 }
 
 void PianoScene::backMusicScene(Node*) {
+    if (startLeaving()) leaveToSongs();
+}
+
+void PianoScene::leaveToSongs() {
     RefPtr<Scene> fresh = PianoScene::scene();
     sound().stopAllEffects();
     sound().stopMusic();
@@ -818,10 +887,12 @@ void PianoScene::backPianoScene() {
 }
 
 void PianoScene::loadMenuScene(Node*) {
+    if (!startLeaving()) return;
     director().replaceScene(MenuScene::scene());
 }
 
 void PianoScene::backMenu() {
+    if (!startLeaving()) return;
     sound().playEffect("Effect/voltar.ogg", false, 1.0f, 0.0f, 1.0f);
     sound().stopMusic();
     director().replaceScene(MenuScene::scene());

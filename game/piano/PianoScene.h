@@ -1,6 +1,7 @@
 #pragma once
 // The piano game: a 17-key keyboard played with any number of fingers, three songs whose stars fall
 // onto the keys, a score of one to three stars, and the replay of a recorded performance.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,12 +72,21 @@ class PianoScene : public mt::Layer {
     int getChartIndex() const { return chartIndex; }
     int getReplayIndex() const { return replayIndex; }
     const std::vector<float>& getPlayedTimes() const { return playedTimes; }
-    const std::vector<mt::RefPtr<mt::Node>>& getPressedKeys() const { return pressedKeys; }
+    // The key each finger holds now, by touch id.
+    const std::map<int, mt::RefPtr<mt::Node>>& getPressedKeys() const { return pressedKeys; }
     const std::vector<mt::RefPtr<mt::Node>>& getWhiteKeys() const { return whiteKeys; }
     const std::vector<mt::RefPtr<mt::Node>>& getBlackKeys() const { return blackKeys; }
     mt::Node* getPiano() const { return piano; }
     mt::Node* getBoard() const { return board; }
     const MusicInfo& getCharts() const { return charts; }
+    mt::Node* getCover() const { return cover; }
+    // The child turned the music off (the pause icon's state); holds until turned on again.
+    bool isMusicOff() const { return musicOff; }
+    // The keyboard's height at rest and once raised for a song.
+    float keyboardRestY() const { return pianoRestY; }
+    float keyboardPlayY() const;
+    // Stars still on their way down to the keys.
+    int fallingStarCount() const;
     // The key under a world point (black keys first), or null.
     mt::Node* keyAt(mt::Vec2 world) const;
 
@@ -86,7 +96,12 @@ class PianoScene : public mt::Layer {
     void onTouchesMoved(const std::vector<mt::Touch>& touches);
     void onTouchesEnded(const std::vector<mt::Touch>& touches);
     void pressKey(mt::Node* key);
-    bool keyContains(mt::Node* key, mt::Vec2 world) const;
+    bool heldByOtherFinger(const mt::Node* key, int finger) const;
+    void releaseFinger(int finger);
+    void releaseAllKeys();
+    void showMusicState();
+    bool startLeaving();
+    void leaveToSongs();
     void selectChart(int song);
     void fireEndTrigger();
     mt::Node* takeChild(const std::string& file, int tag, const std::string& fieldName);
@@ -120,7 +135,8 @@ class PianoScene : public mt::Layer {
     mt::Sprite* woodenPlate = nullptr;
     std::vector<mt::RefPtr<mt::Node>> whiteKeys;
     std::vector<mt::RefPtr<mt::Node>> blackKeys;
-    std::vector<mt::RefPtr<mt::Node>> pressedKeys;
+    // One entry per finger that holds a key: a finger releases only its own key.
+    std::map<int, mt::RefPtr<mt::Node>> pressedKeys;
     std::vector<float> playedTimes;
     MusicInfo charts;
     int chart = 0;  // first float of the current chart in charts.chartData
@@ -130,6 +146,11 @@ class PianoScene : public mt::Layer {
     mt::Node* okayBoy = nullptr;
     mt::RefPtr<mt::Timeline> okayBoyTimeline;
     bool keysLocked = false;
-    bool watching = false;  // entered with watch-your-performance
+    bool watching = false;   // entered with watch-your-performance
+    bool autoStart = false;  // the entry starts its song by itself; the song buttons are idle
+    bool musicOff = false;   // the child turned the music off: it plays muted
+    bool leaving = false;    // a scene change was asked; the ways out are closed
+    float pianoRestY = 0;
+    float boardRestY = 0;
     int currentSong = 0;
 };
