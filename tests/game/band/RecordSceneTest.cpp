@@ -116,14 +116,16 @@ TEST_F(Band, MusicToggleBeforeAndAfterTheLoop) {
     rt->tap({1340, 758});
     EXPECT_EQ(played(), std::vector<std::string>({"Effect/bt.ogg"}));
     ASSERT_FALSE(rt->events("music").empty());
-    EXPECT_EQ(rt->events("music").back().value("op", ""), "resume");
+    EXPECT_EQ(rt->events("music").back().value("op", ""), "volume");
+    EXPECT_EQ(rt->events("music").back().value("volume", -1.0), 1.0);
     EXPECT_TRUE(node("#160")->isVisible());
     EXPECT_FALSE(node("#162")->isVisible());
     EXPECT_TRUE(layer()->isMusicPlaying());
 
     until(5);
     rt->tap({1300, 700});
-    EXPECT_EQ(rt->events("music").back().value("op", ""), "pause");
+    EXPECT_EQ(rt->events("music").back().value("op", ""), "volume");
+    EXPECT_EQ(rt->events("music").back().value("volume", -1.0), 0.0);
     EXPECT_FALSE(node("#160")->isVisible());
     EXPECT_TRUE(node("#162")->isVisible());
     EXPECT_FALSE(layer()->isMusicPlaying());

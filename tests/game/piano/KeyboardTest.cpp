@@ -85,8 +85,14 @@ TEST_F(Keyboard, TwoFingersPlayTwoKeysAndAFingerOnAHeldKeyPlaysItAgain) {
     EXPECT_EQ(layer()->getPlayedTimes().size(), 3u);
     EXPECT_EQ(layer()->getPressedKeys().size(), 3u);
 
-    // Lifting one finger releases every held key, also those under fingers still down.
+    // Lifting one finger releases only its own key; "sol" is still under finger 3.
     rt.up(2, keyPoint("sol"));
+    rt.runFrames(1);
+    EXPECT_TRUE(key("do")->isVisible());
+    EXPECT_TRUE(key("sol")->isVisible());
+    EXPECT_EQ(layer()->getPressedKeys().size(), 2u);
+    rt.up(3, keyPoint("sol"));
+    rt.up(1, keyPoint("do"));
     rt.runFrames(1);
     EXPECT_FALSE(key("do")->isVisible());
     EXPECT_FALSE(key("sol")->isVisible());
@@ -146,16 +152,19 @@ TEST_F(Keyboard, MusicToggleOnlyInTheCornerAndOnlyWhenReleasedThere) {
     mt::Node* note1 = rt.find("note1");
     ASSERT_NE(pauseIcon, nullptr);
     ASSERT_NE(note1, nullptr);
-    // Starts off: the first toggle resumes.
+    // Starts off: the first toggle turns the music on (full volume), the second mutes it.
     rt.tap({1300, 720});
     EXPECT_TRUE(l->isMusicPlaying());
     EXPECT_EQ(plays("Effect/bt.ogg").size(), 1u);
-    EXPECT_EQ(music("resume").size(), 1u);
+    ASSERT_EQ(music("volume").size(), 1u);
+    EXPECT_EQ(music("volume")[0].value("volume", -1.0), 1.0);
     EXPECT_TRUE(note1->isVisible());
     EXPECT_FALSE(pauseIcon->isVisible());
     rt.tap({1300, 720});
     EXPECT_FALSE(l->isMusicPlaying());
-    EXPECT_EQ(music("pause").size(), 1u);
+    ASSERT_EQ(music("volume").size(), 2u);
+    EXPECT_EQ(music("volume")[1].value("volume", -1.0), 0.0);
+    EXPECT_TRUE(music("pause").empty());
     EXPECT_FALSE(note1->isVisible());
     EXPECT_TRUE(pauseIcon->isVisible());
 

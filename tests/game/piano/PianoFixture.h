@@ -7,11 +7,13 @@
 
 #include "engine/headless/Headless.h"
 #include "engine/scene/Director.h"
+#include "game/piano/MusicInfo.h"
 #include "game/piano/PianoScene.h"
 #include "game/piano/PianoState.h"
+#include "tests/game/TouchScript.h"
 
 class PianoFixture : public ::testing::Test {
-  protected:
+  public:
     PianoFixture() : rt(options()) {}
     static mt::HeadlessOptions options() {
         mt::HeadlessOptions o;
@@ -95,6 +97,43 @@ class PianoFixture : public ::testing::Test {
             rt.runFrames(1);
         }
         return pred();
+    }
+
+    // Plays the chosen song by tapping, at each falling star, the key it names (a wrong key from
+    // star `wrongFrom` on).
+    void playAlong(int song, int wrongFrom = 1 << 30) {
+        int n = 0;
+        const std::string* names = piano::keySequence(song, &n);
+        size_t seen = 0;
+        bool done = runUntil(
+            [&] {
+                auto s = stars();
+                while (seen < s.size()) {
+                    mt::Node* k = key(names[seen]);
+                    EXPECT_NEAR(s[seen]->getPositionX(),
+                                layer()->getPiano()->convertToWorldSpace(k->getPosition()).x, 0.01)
+                        << "star " << seen;
+                    tapKey(int(seen) >= wrongFrom ? (names[seen] == "do" ? "re" : "do")
+                                                  : names[seen]);
+                    ++seen;
+                    s = stars();
+                }
+                return int(seen) == n;
+            },
+            60);
+        ASSERT_TRUE(done) << seen << " stars seen";
+    }
+    // Runs a script whose "$PATH" points are piano keys (see keyPoint) or node centres.
+    void runScript(const std::string& script) {
+        std::string text = testing_support::expandPoints(script, [&](const std::string& path) {
+            mt::Node* n = rt.find(path);
+            EXPECT_NE(n, nullptr) << path;
+            if (!n) return mt::Vec2{};
+            if (layer() && n->getParent() == layer()->getPiano()) return keyPoint(path);
+            return n->getWorldBox().center();
+        });
+        std::string error;
+        ASSERT_EQ(rt.run(text, error), 0) << error;
     }
 
     mt::HeadlessRuntime rt;

@@ -16,29 +16,6 @@ class Song : public PianoFixture {
     mt::Node* flash(const std::string& keyName) {
         return layer()->getPiano()->getChildByName(keyName + "_over");
     }
-    // Plays the chosen song by tapping, at each falling star, the key it names.
-    void playAlong(int song, int wrongFrom = 1 << 30) {
-        int n = 0;
-        const std::string* names = piano::keySequence(song, &n);
-        size_t seen = 0;
-        bool done = runUntil(
-            [&] {
-                auto s = stars();
-                while (seen < s.size()) {
-                    mt::Node* k = key(names[seen]);
-                    EXPECT_NEAR(s[seen]->getPositionX(),
-                                layer()->getPiano()->convertToWorldSpace(k->getPosition()).x, 0.01)
-                        << "star " << seen;
-                    tapKey(int(seen) >= wrongFrom ? (names[seen] == "do" ? "re" : "do")
-                                                  : names[seen]);
-                    ++seen;
-                    s = stars();
-                }
-                return int(seen) == n;
-            },
-            60);
-        ASSERT_TRUE(done) << seen << " stars seen";
-    }
     // Waits for the boy's end pose and for the plate to land.
     void waitForTheEnd() {
         ASSERT_TRUE(runUntil([&] { return layer()->areKeysLocked(); }, 60));
