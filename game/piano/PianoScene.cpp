@@ -441,7 +441,7 @@ void PianoScene::onTouchesBegan(const std::vector<Touch>& touches) {
         releaseFinger(t.id);  // a reused id starts afresh
         Node* key = keyAt(t.location);
         if (!key) continue;
-        pressedKeys[t.id] = key;
+        pressedKeys[t.id] = RefPtr<Node>(key);
         pressKey(key);  // also when another finger holds it: it sounds and is recorded again
     }
 }
@@ -455,7 +455,7 @@ void PianoScene::onTouchesMoved(const std::vector<Touch>& touches) {
         releaseFinger(t.id);
         if (!key) continue;
         const bool sounding = heldByOtherFinger(key, t.id);
-        pressedKeys[t.id] = key;
+        pressedKeys[t.id] = RefPtr<Node>(key);
         if (!sounding) pressKey(key);
     }
 }

@@ -214,6 +214,10 @@ const Row kRows[] = {
      [](Hands& h) { h.expectMusicOff(); }},
 };
 
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
 TEST_P(Hands, Row) {
     const Row& row = GetParam();
     enter(row.entry);
