@@ -1,5 +1,6 @@
 #pragma once
-// Scripts whose touches name nodes: "$PATH" stands for the point of the node at PATH ("x y"), and
+// Helpers for tables of scripted touch cases. Scripts whose touches name nodes: "$PATH" stands for
+// the point of the node at PATH ("x y"), and
 // "$PATH+DX,DY" for that point moved by (DX, DY). Points are looked up when the script is expanded.
 #include <cctype>
 #include <cstdio>
@@ -32,6 +33,22 @@ inline std::string expandPoints(const std::string& script,
         xy << p.x + dx << ' ' << p.y + dy;
         out += xy.str();
         i = end;
+    }
+    return out;
+}
+
+// A test name from a sentence: "two keys, one finger" gives "TwoKeysOneFinger".
+inline std::string testName(const char* sentence) {
+    std::string out;
+    bool up = true;
+    for (const char* c = sentence; *c; ++c) {
+        const auto u = static_cast<unsigned char>(*c);
+        if (std::isalnum(u)) {
+            out += up ? char(std::toupper(u)) : *c;
+            up = false;
+        } else {
+            up = true;
+        }
     }
     return out;
 }

@@ -1,7 +1,6 @@
 // The piano under a child's hands: buttons released together, impatient taps, several fingers on
 // the keys and the music toggle. One row per case: how the scene is entered, a short script of
 // touches, and what the trace and the tree must show afterwards.
-#include <cctype>
 #include <cmath>
 #include <functional>
 
@@ -227,20 +226,8 @@ TEST_P(Hands, Row) {
     row.expect(*this);
 }
 
-std::string rowName(const ::testing::TestParamInfo<Row>& info) {
-    std::string out;
-    bool up = true;
-    for (const char* c = info.param.name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) {
-            out += up ? char(std::toupper(static_cast<unsigned char>(*c))) : *c;
-            up = false;
-        } else {
-            up = true;
-        }
-    }
-    return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Piano, Hands, ::testing::ValuesIn(kRows), rowName);
+INSTANTIATE_TEST_SUITE_P(Piano, Hands, ::testing::ValuesIn(kRows), [](const auto& info) {
+    return testing_support::testName(info.param.name);
+});
 
 }  // namespace
