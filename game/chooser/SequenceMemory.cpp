@@ -367,7 +367,7 @@ void SequenceMemory::spinBright(float) {
 }
 
 void SequenceMemory::loadMenuScene(mt::Node*) {
-    if (panelOpen) return;
+    if (panelOpen || launching) return;
     mt::director().replaceScene(MenuScene::scene());
 }
 
@@ -377,13 +377,16 @@ bool SequenceMemory::onTouchBegan(const mt::Touch& t) {
     if (panelOpen) return false;
     lastTouch = t.location;
     dragged = false;
+    draggedTouches.erase(t.id);
     return true;
 }
 
 void SequenceMemory::onTouchMoved(const mt::Touch& t) {
     if (panelOpen) return;
-    float dx = t.location.x - lastTouch.x;
-    if (!dragged && (dx > 1.0f || dx < -1.0f)) dragged = true;
+    // The step of this finger: with several fingers down, lastTouch may be another one's.
+    float dx = t.location.x - t.previous.x;
+    if (dx > 1.0f || dx < -1.0f) draggedTouches.insert(t.id);
+    dragged = draggedTouches.count(t.id) > 0;
     if (dx < 0 && plates[5]->getPositionX() <= X0 + W * 0.25f * 3.15f) dx = 0;
     if (dx > 0 && plates[0]->getPositionX() >= W * 0.25f) dx = 0;
     for (int k = 1; k <= 6; ++k)
@@ -391,9 +394,11 @@ void SequenceMemory::onTouchMoved(const mt::Touch& t) {
     lastTouch = t.location;
 }
 
-void SequenceMemory::onTouchEnded(const mt::Touch&) {
-    if (panelOpen || dragged) return;
-    mt::Vec2 local = convertToNodeSpace(lastTouch);
+void SequenceMemory::onTouchEnded(const mt::Touch& t) {
+    const bool wasDragged = draggedTouches.erase(t.id) > 0;
+    if (panelOpen || wasDragged) return;
+    // Tested where this finger was last seen before it lifted.
+    mt::Vec2 local = convertToNodeSpace(t.previous);
     for (int k = 1; k <= 6; ++k) {
         mt::Sprite* p = plate(k);
         if (!p || !p->getBoundingBox().containsPoint(local)) continue;
@@ -448,7 +453,16 @@ void SequenceMemory::animChoseInstrument(float) {
 }
 
 void SequenceMemory::backToScene(mt::Node*) {
+    if (!panelOpen) return;
     panelOpen = false;
+    // Back lifted with (or just after) an instrument: the game must not start behind the closing.
+    if (launching) {
+        launching = false;
+        for (mt::Sprite* g : {stringsGlow, windGlow}) {
+            g->stopAllActions();
+            g->runAction(glowOffSequence());
+        }
+    }
     const float hs = stringsButton->getContentSize().height;
     const float h1 = songTitles[0]->getContentSize().height;
     for (int i = 0; i < 3; ++i) {
@@ -510,6 +524,9 @@ void SequenceMemory::updateGlows(float) {
 }
 
 void SequenceMemory::goToGameSceneString(mt::Node*) {
+    // One launch: the other instrument, lifted in the same frame or during the glow, is ignored.
+    if (!panelOpen || launching) return;
+    launching = true;
     chosenInstrument = 1;
     stringsGlow->runAction(
         mt::sequence({mt::fadeIn(0.05f), mt::scaleTo(0.05f, WW * 0.0008f), mt::delayTime(0.08f),
@@ -517,6 +534,8 @@ void SequenceMemory::goToGameSceneString(mt::Node*) {
 }
 
 void SequenceMemory::goToGameSceneBlow(mt::Node*) {
+    if (!panelOpen || launching) return;
+    if (currentScore > 1) launching = true;
     chosenInstrument = 2;
     auto seq = mt::sequence({mt::fadeIn(0.05f), mt::scaleTo(0.05f, WW * 0.0008f),
                              mt::delayTime(0.08f), mt::callFunc([this] { launchGame(); })});
@@ -524,6 +543,7 @@ void SequenceMemory::goToGameSceneBlow(mt::Node*) {
 }
 
 void SequenceMemory::launchGame() {
+    if (!launching) return;
     if (chosenInstrument == 2 && currentScore <= 1) return;
     if (!validSong(chosenSong)) return;
     mt::director().replaceScene(SimonGame::createScene(chosenSong, chosenInstrument));

@@ -2,6 +2,7 @@
 // The song chooser: six song plates on a stage, dragged sideways, with locks and stars from the
 // stored results, and the instrument choice that starts the song memory game.
 #include <array>
+#include <set>
 
 #include "engine/core/Geometry.h"
 #include "engine/scene/Node.h"
@@ -46,6 +47,7 @@ class SequenceMemory : public mt::Layer {
 
     // For tests and tools.
     bool isPanelOpen() const { return panelOpen; }
+    bool isLaunching() const { return launching; }
     int getChosenSong() const { return chosenSong; }
     int getChosenInstrument() const { return chosenInstrument; }
     int songResult(int song) const;
@@ -66,6 +68,10 @@ class SequenceMemory : public mt::Layer {
     mt::Vec2 lastTouch;
     bool dragged = false;
     bool panelOpen = false;
+    // An instrument was chosen and the game starts when its glow has run.
+    bool launching = false;
+    // Fingers that have dragged the row; a finger that did not drag may still tap a plate.
+    std::set<int> draggedTouches;
     int chosenSong = 0;
     int chosenInstrument = 0;
     std::array<int, 6> songResults{};

@@ -166,7 +166,8 @@ bool InfoScene::onTouchBegan(const mt::Touch& touch) {
 
 void InfoScene::onTouchMoved(const mt::Touch& touch) {
     const mt::Vec2 now = touch.getLocation();
-    const float dy = now.y - lastTouch.y;
+    // The step of this finger: with two fingers down, lastTouch may belong to the other one.
+    const float dy = now.y - touch.getPreviousLocation().y;
     const float h = winSize.height;
     mt::Sprite* page = sobre ? aboutPage : creditsPage;
     const float low = sobre ? h * 0.5f : h * 0.35f;

@@ -165,17 +165,21 @@ void LearnScene::playNote(size_t i) {
     if (i >= notes.size()) return;
     mt::Node* note = notes[i].get();
 
+    // A note touched again while its show runs restarts it: the old fades would fight the new.
     if (mt::Node* over = note->getChildByName("over")) {
+        over->stopAllActions();
         over->setVisible(true);
         over->setOpacity(255);
         over->runAction(mt::fadeOut(1.0f));
     }
     if (i < noteLabels.size()) {
         mt::Node* label = noteLabels[i].get();
+        label->stopAllActions();
         label->setVisible(true);
         label->runAction(mt::sequence({mt::fadeIn(0.5f), mt::fadeOut(0.5f)}));
     }
     if (labelFlash) {
+        labelFlash->stopAllActions();
         labelFlash->setVisible(true);
         labelFlash->setOpacity(255);
         labelFlash->setScale(1.0f);

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/action/Action.h"
+#include "engine/action/ActionManager.h"
 #include "engine/scene/Director.h"
 #include "game/chooser/SequenceMemory.h"
 #include "game/memory/MemoryState.h"
@@ -602,6 +603,8 @@ void SimonGame::openReplay() {
          {progressBar, progressFill, progressEndBall, progressGlow, progressStartBall}) {
         s->runAction(easeBackIn(moveTo(0.7f, {s->getPositionX(), Y0 - ownHeight(s)})));
     }
+    // No pause from here on: a pause taken while the button shrinks would silence the replay.
+    pauseButton->setEnabled(false);
     pauseButton->runAction(easeBackIn(scaleTo(0.5f, 0.0f)));
 }
 
@@ -675,8 +678,18 @@ void SimonGame::animationStars(int count) {
 
 // --- pause bar and ways out ---------------------------------------------------------------------
 
+void SimonGame::stopPauseBarShows() {
+    // Opening and closing the bar restart the same nodes: a closing still running (its delayed
+    // grow of the pause button, its call that resumes the flow) must not play over the opening.
+    for (Node* n : std::initializer_list<Node*>{dimmer, pauseButton, playButton, replayButton,
+                                                instrumentButton, songListButton, menuButton})
+        n->stopAllActions();
+}
+
 void SimonGame::pauseGame(Node*) {
+    if (paused) return;
     paused = true;
+    stopPauseBarShows();
     dimmer->runAction(fadeIn(0.5f));
     pauseButton->runAction(easeElasticOut(scaleTo(0.1f, 0.0f), 0.3f));
     struct Grow {
@@ -695,7 +708,9 @@ void SimonGame::pauseGame(Node*) {
 }
 
 void SimonGame::resumeGame(Node*) {
+    if (!paused) return;
     paused = false;
+    stopPauseBarShows();
     dimmer->runAction(fadeOut(0.5f));
     pauseButton->runAction(sequence(
         {delayTime(0.1f), easeElasticOut(scaleTo(0.5f, WW * 0.00045f), 0.3f), delayTime(0.005f)}));
@@ -745,4 +760,8 @@ void SimonGame::backMusicScene(Node*) {
 
 void SimonGame::loadMenuScene(Node*) {
     director().replaceScene(MenuScene::scene());
+}
+
+size_t SimonGame::runningChains() const {
+    return stage ? engine().actions().count(stage) : 0;
 }

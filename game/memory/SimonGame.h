@@ -56,6 +56,8 @@ class SimonGame : public mt::Layer {
     bool isChildTurn() const { return childTurn; }
     bool isSongFinished() const { return songFinished; }
     bool isPaused() const { return paused; }
+    // Timing sequences under way on the stage: the note chain (playback, feedback, replay).
+    size_t runningChains() const;
     const std::vector<SoundNoteaa>& notes() const { return songNotes; }
 
   private:
@@ -63,6 +65,7 @@ class SimonGame : public mt::Layer {
     void openReplay();
     void countAndStoreStars();
     void continueAfterPause();
+    void stopPauseBarShows();
     // The star button of a note, null for a star outside 1..7.
     mt::PictureButton* starOf(const SoundNoteaa& n) const;
     int phraseLength(int phrase) const;

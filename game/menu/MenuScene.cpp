@@ -214,12 +214,15 @@ void MenuScene::buildTrain(mt::Node* root) {
 bool MenuScene::onTouchBegan(const mt::Touch& t) {
     lastTouch = t.location;
     dragged = false;
+    draggedTouches.erase(t.id);
     return true;
 }
 
 void MenuScene::onTouchMoved(const mt::Touch& t) {
-    const float dx = t.location.x - lastTouch.x;
-    if (!dragged && std::fabs(dx) > 1.0f) dragged = true;
+    // The step of this finger (lastTouch may be another finger's).
+    const float dx = t.location.x - t.previous.x;
+    if (std::fabs(dx) > 1.0f) draggedTouches.insert(t.id);
+    dragged = draggedTouches.count(t.id) > 0;
     dragAngle = std::clamp(dragAngle + dx / 20.0f, -45.0f, 45.0f);
     if (tram) tram->setRotation(dragAngle - 23);
     if (wagon1) wagon1->setRotation(dragAngle);
@@ -228,7 +231,7 @@ void MenuScene::onTouchMoved(const mt::Touch& t) {
 }
 
 void MenuScene::onTouchEnded(const mt::Touch& t) {
-    if (dragged) {
+    if (draggedTouches.erase(t.id) > 0) {
         dragged = false;
         return;
     }

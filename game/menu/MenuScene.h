@@ -3,6 +3,7 @@
 // Each wagon opens an activity; the buttons in the top corners open the info screen, the staff
 // lesson and a share of the app. Dragging sideways anywhere else turns the train along the ground.
 #include <array>
+#include <set>
 #include <string>
 
 #include "engine/action/Action.h"
@@ -88,6 +89,8 @@ class MenuScene : public mt::Layer {
     float dragAngle;
     mt::Vec2 lastTouch;
     bool dragged;
+    // Fingers that have dragged: each finger turns the train and taps a wagon on its own.
+    std::set<int> draggedTouches;
 
     // Inside the locomotive: the overlay shown with the train sound, and the four puffs.
     mt::Node* overlay = nullptr;
