@@ -1,6 +1,8 @@
 #include "engine/Engine.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "engine/action/ActionManager.h"
 #include "engine/input/TouchDispatcher.h"
@@ -10,8 +12,15 @@
 namespace mt {
 
 namespace {
-Engine* g_current = nullptr;
+// Engines alive, oldest first; the newest is current. Destroying any of them hands "current" back
+// to the newest one left, so a second engine made and dropped inside a test leaves the first
+// usable.
+std::vector<Engine*>& liveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
 }
+Engine* g_current = nullptr;
+}  // namespace
 
 Engine::Engine()
     : scheduler_(std::make_unique<Scheduler>()),
@@ -19,20 +28,30 @@ Engine::Engine()
       touches_(std::make_unique<TouchDispatcher>()),
       sound_(std::make_unique<SilentSoundPlayer>()),
       store_(std::make_unique<Store>()) {
+    liveEngines().push_back(this);
     g_current = this;
     director_ = std::make_unique<Director>(*this);
     assets_.setLogger([this](const std::string& s) { log_.line(s); });
 }
 
 Engine::~Engine() {
-    // Scenes go first, while the services their nodes talk to still exist.
+    // Scenes go first, while the services their nodes talk to still exist; their nodes talk to
+    // this engine even when a newer one is current.
+    g_current = this;
     director_->end();
     director_.reset();
-    g_current = nullptr;
+    auto& live = liveEngines();
+    std::erase(live, this);
+    g_current = live.empty() ? nullptr : live.back();
 }
 
 Engine* Engine::current() {
     return g_current;
+}
+
+bool Engine::isAlive(const Engine* e) {
+    const auto& live = liveEngines();
+    return e && std::find(live.begin(), live.end(), e) != live.end();
 }
 
 Director& director() {

@@ -30,6 +30,8 @@ class Engine {
     // The engine the running code talks to; installed by the constructor, cleared by the
     // destructor.
     static Engine* current();
+    // Whether an engine is still alive (nodes ask before reaching back into theirs).
+    static bool isAlive(const Engine* e);
 
     Director& director() { return *director_; }
     Scheduler& scheduler() { return *scheduler_; }

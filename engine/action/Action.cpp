@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/action/ActionManager.h"
+#include "engine/core/Check.h"
 #include "engine/scene/Node.h"
 #include "engine/time/GameTime.h"
 
@@ -378,16 +379,35 @@ ActionPtr fadeOut(float d) {
 ActionPtr fadeTo(float d, int opacity) {
     return make<FadeTo>(d, opacity);
 }
+namespace {
+// A null in a list is dropped (and logged), so the rest of the chain still runs.
+std::vector<ActionPtr> withoutNulls(std::vector<ActionPtr> actions) {
+    std::vector<ActionPtr> out;
+    out.reserve(actions.size());
+    for (auto& a : actions) {
+        MT_FAIL_COND_CONTINUE(!a);
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+// What a wrapper of nothing becomes: an action that does nothing and ends at once.
+ActionPtr nothing() {
+    return make<Sequence>(std::vector<ActionPtr>{});
+}
+}  // namespace
+
 ActionPtr sequence(std::vector<ActionPtr> actions) {
-    return make<Sequence>(std::move(actions));
+    return make<Sequence>(withoutNulls(std::move(actions)));
 }
 ActionPtr spawn(std::vector<ActionPtr> actions) {
-    return make<Spawn>(std::move(actions));
+    return make<Spawn>(withoutNulls(std::move(actions)));
 }
 ActionPtr repeatForever(ActionPtr inner) {
+    MT_FAIL_COND_V(!inner, nothing());
     return make<Repeat>(std::move(inner), Repeat::kForever);
 }
 ActionPtr repeat(ActionPtr inner, unsigned times) {
+    MT_FAIL_COND_V(!inner, nothing());
     return make<Repeat>(std::move(inner), times);
 }
 
@@ -440,30 +460,39 @@ float circleOut(float t) {
 }  // namespace ease
 
 ActionPtr easeIn(ActionPtr a, float rate) {
+    MT_FAIL_COND_V(!a, nothing());
     return make<Ease>(std::move(a), [rate](float t) { return ease::in(t, rate); });
 }
 ActionPtr easeOut(ActionPtr a, float rate) {
+    MT_FAIL_COND_V(!a, nothing());
     return make<Ease>(std::move(a), [rate](float t) { return ease::out(t, rate); });
 }
 ActionPtr easeInOut(ActionPtr a, float rate) {
+    MT_FAIL_COND_V(!a, nothing());
     return make<Ease>(std::move(a), [rate](float t) { return ease::inOut(t, rate); });
 }
 ActionPtr easeElasticOut(ActionPtr a, float period) {
+    MT_FAIL_COND_V(!a, nothing());
     return make<Ease>(std::move(a), [period](float t) { return ease::elasticOut(t, period); });
 }
 ActionPtr easeBounceOut(ActionPtr a) {
+    MT_FAIL_COND_V(!a, nothing());
     return make<Ease>(std::move(a), ease::bounceOut);
 }
 ActionPtr easeBackIn(ActionPtr a) {
+    MT_FAIL_COND_V(!a, nothing());
     return make<Ease>(std::move(a), ease::backIn);
 }
 ActionPtr easeBackOut(ActionPtr a) {
+    MT_FAIL_COND_V(!a, nothing());
     return make<Ease>(std::move(a), ease::backOut);
 }
 ActionPtr easeSineInOut(ActionPtr a) {
+    MT_FAIL_COND_V(!a, nothing());
     return make<Ease>(std::move(a), ease::sineInOut);
 }
 ActionPtr easeCircleOut(ActionPtr a) {
+    MT_FAIL_COND_V(!a, nothing());
     return make<Ease>(std::move(a), ease::circleOut);
 }
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "engine/core/Check.h"
 #include "engine/scene/Node.h"
 
 namespace mt {
 
 Action* ActionManager::add(Node* target, const ActionPtr& action) {
-    if (!target || !action) return nullptr;
+    MT_FAIL_COND_V(!target || !action, nullptr);
+    // One action object runs on one node at a time; run a clone() to start it again elsewhere.
+    MT_FAIL_COND_V(action->target() != nullptr, nullptr);
     action->startWithTarget(target);
     auto e = std::make_unique<Entry>(Entry{target, action, frame_});
     // Started from a call inside a running action: it starts at that moment, with the rest of the

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/core/Check.h"
 #include "engine/scene/DrawOrder.h"
 #include "engine/scene/Node.h"
 
@@ -24,6 +25,7 @@ const char* touchPhaseName(TouchPhase p) {
 }
 
 ListenerId TouchDispatcher::add(Node* node, OneByOneListener l) {
+    MT_FAIL_COND_V(!node, 0);
     auto p = std::make_unique<Listener>();
     p->id = next_++;
     p->node = node;
@@ -35,6 +37,7 @@ ListenerId TouchDispatcher::add(Node* node, OneByOneListener l) {
 }
 
 ListenerId TouchDispatcher::add(Node* node, MultiTouchListener l) {
+    MT_FAIL_COND_V(!node, 0);
     auto p = std::make_unique<Listener>();
     p->id = next_++;
     p->node = node;

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/action/ActionManager.h"
+#include "engine/core/Check.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/time/GameTime.h"
 #include "engine/time/Scheduler.h"
@@ -70,13 +71,16 @@ void Director::ask(Pending p) {
 }
 
 void Director::runWithScene(const RefPtr<Scene>& s) {
-    if (s) ask({Op::Run, s, {}});
+    MT_FAIL_COND(!s);
+    ask({Op::Run, s, {}});
 }
 void Director::replaceScene(const RefPtr<Scene>& s, Transition t) {
-    if (s) ask({Op::Replace, s, t});
+    MT_FAIL_COND(!s);
+    ask({Op::Replace, s, t});
 }
 void Director::pushScene(const RefPtr<Scene>& s, Transition t) {
-    if (s) ask({Op::Push, s, t});
+    MT_FAIL_COND(!s);
+    ask({Op::Push, s, t});
 }
 void Director::popScene() {
     ask({Op::Pop, nullptr, {}});

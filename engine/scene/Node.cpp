@@ -10,6 +10,7 @@
 
 #include "engine/Engine.h"
 #include "engine/action/ActionManager.h"
+#include "engine/core/Check.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/time/Scheduler.h"
@@ -47,13 +48,18 @@ size_t Node::liveNodeCount() {
     return g_liveNodes.load();
 }
 
-Node::Node() {
+Node::Node() : engine_(Engine::current()) {
     ++g_liveNodes;
+}
+
+Engine* Node::ownEngine() const {
+    return Engine::isAlive(engine_) ? engine_ : nullptr;
 }
 
 Node::~Node() {
     --g_liveNodes;
-    if (Engine* e = Engine::current()) {
+    // The managers hold plain pointers to this node: take them out before it goes.
+    if (Engine* e = ownEngine()) {
         e->actions().removeAll(this);
         e->scheduler().unscheduleAll(this);
         e->touches().removeAll(this);
@@ -62,20 +68,31 @@ Node::~Node() {
 }
 
 void Node::addChild(Node* child) {
-    addChild(child, child ? child->z_ : 0);
-}
-void Node::addChild(Node* child, int z, int tag) {
-    if (!child) return;
-    child->tag_ = tag;
-    addChild(child, z);
-}
-void Node::addChild(Node* child, int z, const std::string& name) {
-    if (!child) return;
-    child->name_ = name;
-    addChild(child, z);
+    MT_FAIL_COND(!child);
+    adopt(child, child->z_, nullptr, nullptr);
 }
 void Node::addChild(Node* child, int z) {
-    if (!child || child == this) return;
+    adopt(child, z, nullptr, nullptr);
+}
+void Node::addChild(Node* child, int z, int tag) {
+    adopt(child, z, &tag, nullptr);
+}
+void Node::addChild(Node* child, int z, const std::string& name) {
+    adopt(child, z, nullptr, &name);
+}
+
+bool Node::isAncestorOf(const Node* n) const {
+    for (const Node* p = n; p; p = p->parent_)
+        if (p == this) return true;
+    return false;
+}
+
+void Node::adopt(Node* child, int z, const int* tag, const std::string* name) {
+    MT_FAIL_COND(!child);
+    MT_FAIL_COND(child == this);
+    MT_FAIL_COND(child->isAncestorOf(this));
+    if (tag) child->tag_ = *tag;
+    if (name) child->name_ = *name;
     RefPtr<Node> keep(child);
     if (child->parent_) child->removeFromParent(false);
     insertChild(child, z);
@@ -118,7 +135,8 @@ void Node::removeFromParent(bool cleanup) {
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
-    if (!child || child->parent_ != this) return;
+    MT_FAIL_COND(!child);
+    if (child->parent_ != this) return;
     // From the back: the newest children (stars, sparks) are the ones removed most often.
     auto find = [&] {
         auto r = std::find_if(children_.rbegin(), children_.rend(),
@@ -215,42 +233,57 @@ int Node::displayedOpacity() const {
 }
 
 Action* Node::runAction(const RefPtr<Action>& action) {
-    return engine().actions().add(this, action);
+    MT_FAIL_COND_V(!action, nullptr);
+    Engine* e = ownEngine();
+    MT_FAIL_COND_V(!e, nullptr);
+    return e->actions().add(this, action);
 }
 void Node::stopAllActions() {
-    engine().actions().removeAll(this);
+    if (Engine* e = ownEngine()) e->actions().removeAll(this);
 }
 void Node::stopAction(Action* action) {
-    engine().actions().remove(action);
+    MT_FAIL_COND(!action);
+    if (Engine* e = ownEngine()) e->actions().remove(action);
 }
 void Node::stopActionByTag(int tag) {
-    engine().actions().removeByTag(this, tag);
+    if (Engine* e = ownEngine()) e->actions().removeByTag(this, tag);
 }
 size_t Node::getNumberOfRunningActions() const {
-    return engine().actions().count(this);
+    Engine* e = ownEngine();
+    return e ? e->actions().count(this) : 0;
 }
 
 void Node::schedule(const std::string& key, float interval, TimerFn fn, unsigned repeat,
                     float delay) {
-    engine().scheduler().schedule(this, key, interval, std::move(fn), repeat, delay, false);
+    MT_FAIL_COND(!fn);
+    Engine* e = ownEngine();
+    MT_FAIL_COND(!e);
+    e->scheduler().schedule(this, key, interval, std::move(fn), repeat, delay, false);
 }
 void Node::scheduleOnce(const std::string& key, float delay, TimerFn fn) {
-    engine().scheduler().schedule(this, key, 0, std::move(fn), 0, delay, true);
+    MT_FAIL_COND(!fn);
+    Engine* e = ownEngine();
+    MT_FAIL_COND(!e);
+    e->scheduler().schedule(this, key, 0, std::move(fn), 0, delay, true);
 }
 void Node::scheduleUpdate(TimerFn fn) {
-    engine().scheduler().scheduleUpdate(this, std::move(fn));
+    MT_FAIL_COND(!fn);
+    Engine* e = ownEngine();
+    MT_FAIL_COND(!e);
+    e->scheduler().scheduleUpdate(this, std::move(fn));
 }
 void Node::unscheduleUpdate() {
-    engine().scheduler().unscheduleUpdate(this);
+    if (Engine* e = ownEngine()) e->scheduler().unscheduleUpdate(this);
 }
 void Node::unschedule(const std::string& key) {
-    engine().scheduler().unschedule(this, key);
+    if (Engine* e = ownEngine()) e->scheduler().unschedule(this, key);
 }
 void Node::unscheduleAll() {
-    engine().scheduler().unscheduleAll(this);
+    if (Engine* e = ownEngine()) e->scheduler().unscheduleAll(this);
 }
 bool Node::isScheduled(const std::string& key) const {
-    return engine().scheduler().isScheduled(this, key);
+    Engine* e = ownEngine();
+    return e && e->scheduler().isScheduled(this, key);
 }
 
 void Node::onEnter() {
@@ -269,7 +302,7 @@ void Node::onExit() {
 }
 
 void Node::cleanup() {
-    if (Engine* e = Engine::current()) {
+    if (Engine* e = ownEngine()) {
         e->actions().removeAll(this);
         e->scheduler().unscheduleAll(this);
         e->touches().removeAll(this);

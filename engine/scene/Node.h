@@ -10,6 +10,7 @@
 namespace mt {
 
 class Action;
+class Engine;
 class Scene;
 
 // What a node draws: a rectangle of a picture (pixels, origin top-left), stretched over its
@@ -150,11 +151,16 @@ class Node : public Ref {
     const std::vector<RefPtr<Node>>& children() const { return children_; }
 
   private:
+    void adopt(Node* child, int z, const int* tag, const std::string* name);
+    bool isAncestorOf(const Node* n) const;
+    // The engine this node was made under, while it lives.
+    Engine* ownEngine() const;
     void insertChild(Node* child, int z);
     // Moves a child whose z changed to its place in the drawing order.
     void reorderChild(Node* child);
     friend class DrawOrder;
 
+    Engine* engine_;
     Node* parent_ = nullptr;
     std::vector<RefPtr<Node>> children_;  // kept in drawing order at every change
     Vec2 position_;

@@ -1,6 +1,7 @@
 #include "engine/ui/Widgets.h"
 
 #include "engine/Engine.h"
+#include "engine/core/Check.h"
 #include "engine/scene/Director.h"
 
 namespace mt {
@@ -173,8 +174,10 @@ RefPtr<ButtonGroup> ButtonGroup::create() {
 
 RefPtr<ButtonGroup> ButtonGroup::create(std::initializer_list<PictureButton*> buttons) {
     auto g = make<ButtonGroup>();
-    for (PictureButton* b : buttons)
-        if (b) g->addChild(b);
+    for (PictureButton* b : buttons) {
+        MT_FAIL_COND_CONTINUE(!b);
+        g->addChild(b);
+    }
     return g;
 }
 
