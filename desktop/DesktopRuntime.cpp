@@ -416,6 +416,8 @@ bool DesktopRuntime::startRecording() {
         engine_->log().write("recording: already recording to %s", recorder_->file().c_str());
         return true;
     }
+    // From here on the share step names this recording or none, never an earlier one.
+    state().lastRecording.clear();
     std::string folder = state().recordingFolder;
     if (folder.empty()) folder = videosFolder() + "/melodytrain";
     std::string file = newRecordingFile(folder);
@@ -524,6 +526,30 @@ void stopRecording() {
 
 std::string lastRecordingPath() {
     return state().lastRecording;
+}
+
+void registerRecordingCalls(HostBridge& b, const std::string& cls, const std::string& voidSig,
+                            const std::string& boolSig) {
+    b.registerMethod(cls, "startRecording", voidSig, [](const std::vector<std::string>&) {
+        HostResult r;
+        r.failed = !startRecording();
+        return r;
+    });
+    b.registerMethod(cls, "stopRecording", voidSig, [](const std::vector<std::string>&) {
+        stopRecording();
+        return HostResult{};
+    });
+    b.registerMethod(cls, "showEveryplaySharing", boolSig, [](const std::vector<std::string>&) {
+        std::string path = lastRecordingPath();
+        Engine* e = Engine::current();
+        if (path.empty()) {
+            if (e) e->log().write("no recording to share");
+            return HostResult{false};
+        }
+        if (e) e->log().write("recording saved at %s", path.c_str());
+        openWithDesktop(std::filesystem::path(path).parent_path().string());
+        return HostResult{true};
+    });
 }
 
 }  // namespace mt::desktop

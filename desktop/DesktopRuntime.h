@@ -16,6 +16,7 @@
 #include "engine/Application.h"
 #include "engine/Engine.h"
 #include "engine/headless/Script.h"
+#include "engine/services/HostBridge.h"
 
 namespace mt::desktop {
 
@@ -39,7 +40,13 @@ bool openWithDesktop(const std::string& target);
 // videos folder (xdg-user-dir VIDEOS or ~/Videos, subfolder melodytrain/); path of the last file.
 bool startRecording();
 void stopRecording();
+// The recording just finished; empty once a new one starts, or when the last one failed.
 std::string lastRecordingPath();
+// The recording host calls under one class: "startRecording" and "stopRecording" (`voidSig`), and
+// "showEveryplaySharing" (`boolSig`), which shows where the recording just made is saved. A
+// recording that cannot start is a failed call.
+void registerRecordingCalls(HostBridge& b, const std::string& cls, const std::string& voidSig,
+                            const std::string& boolSig);
 
 // Window pixels (origin top-left, y down) to design points (origin bottom-left, y up), exact fit.
 Vec2 windowToDesign(Vec2 pixel, Size window, Size design);

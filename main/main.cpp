@@ -223,28 +223,8 @@ int runDesktop(const Args& a, GameApplication& app) {
                                  mt::log().write("share text %zu: %s", i + 1, args[i].c_str());
                              return mt::HostResult{};
                          });
-        b.registerMethod(platform::kEveryplayClass, "startRecording", platform::kVoidSignature,
-                         [](const std::vector<std::string>&) {
-                             mt::desktop::startRecording();
-                             return mt::HostResult{};
-                         });
-        b.registerMethod(platform::kEveryplayClass, "stopRecording", platform::kVoidSignature,
-                         [](const std::vector<std::string>&) {
-                             mt::desktop::stopRecording();
-                             return mt::HostResult{};
-                         });
-        b.registerMethod(platform::kEveryplayClass, "showEveryplaySharing",
-                         platform::kBoolSignature, [](const std::vector<std::string>&) {
-                             std::string path = mt::desktop::lastRecordingPath();
-                             if (path.empty()) {
-                                 mt::log().write("no recording to share");
-                                 return mt::HostResult{false};
-                             }
-                             mt::log().write("recording saved at %s", path.c_str());
-                             auto dir = std::filesystem::path(path).parent_path().string();
-                             mt::desktop::openWithDesktop(dir);
-                             return mt::HostResult{true};
-                         });
+        mt::desktop::registerRecordingCalls(b, platform::kEveryplayClass, platform::kVoidSignature,
+                                            platform::kBoolSignature);
     });
 }
 #endif
@@ -321,11 +301,28 @@ int main(int argc, char** argv) {
             return bad("unknown option \"" + opt + "\"");
         }
     }
-    if (a.assets.empty()) a.assets = defaultAssets(argv[0]);
-    if (!std::filesystem::is_directory(a.assets))
+    std::string lookedAt;
+    if (a.assets.empty()) {
+        a.assets = defaultAssets(argv[0]);
+        const std::string built = MT_DEFAULT_ASSETS;
+        if (!built.empty() && a.assets != built) lookedAt = built + " and ";
+    }
+    lookedAt += a.assets;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(a.assets, ec)) {
+        // A window without its pictures and sounds is only a dead screen; scripted runs go on and
+        // report each missing file.
+        if (!a.headless) {
+            std::fprintf(stderr,
+                         "melodytrain: no asset pack: looked for the folder at %s; generate it "
+                         "with the build or name one with --assets DIR\n",
+                         lookedAt.c_str());
+            return 1;
+        }
         std::fprintf(
             stderr, "melodytrain: asset folder %s not found; pictures and sounds will be missing\n",
-            a.assets.c_str());
+            lookedAt.c_str());
+    }
     if (!a.headless && a.store.empty()) a.store = mt::Store::defaultPath();
 
     GameApplication app;

@@ -23,7 +23,13 @@ std::optional<HostResult> HostBridge::callStatic(const std::string& cls, const s
                            sig.c_str());
         return std::nullopt;
     }
-    return it != handlers_.end() ? it->second(args) : fallback_(args);
+    HostResult r = it != handlers_.end() ? it->second(args) : fallback_(args);
+    if (r.failed) {
+        if (Engine* e = Engine::current())
+            e->log().write("host method %s.%s%s failed", cls.c_str(), method.c_str(), sig.c_str());
+        return std::nullopt;
+    }
+    return r;
 }
 
 }  // namespace mt

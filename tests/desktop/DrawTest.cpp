@@ -303,6 +303,37 @@ TEST(DesktopDraw, UnreadablePictureDrawsNothingAndIsLoggedOnce) {
     EXPECT_EQ(d.countLogs("nowhere.png"), 1);
 }
 
+// Pictures are checked before they decode: one too large, or one reached through a link out of
+// the pack, draws nothing and is logged once.
+TEST(DesktopDraw, OversizedOrOutsidePicturesAreNotDecoded) {
+    Desk d;
+    TempDir outside;
+    writePng(d.dir / "wide.png", 8193, 2, [](int, int) { return kRed; });
+    writePng(d.dir / "edge.png", 8192, 2, [](int, int) { return kRed; });
+    writePng(outside / "far.png", 4, 4, [](int, int) { return kRed; });
+    fs::create_symlink(outside / "far.png", d.dir / "far.png");
+    d.show([](mt::Node* layer) {
+        for (auto [name, y] : {std::pair{"wide.png", 100.0f}, {"far.png", 384.0f}}) {
+            auto s = mt::Sprite::create(name);
+            s->setScale(1350.0f / 4, 100);
+            s->setPosition(675, y);
+            layer->addChild(s);
+        }
+        auto edge = mt::Sprite::create("edge.png");
+        edge->setScale(1350.0f / 8192, 50);
+        edge->setPosition(675, 650);
+        layer->addChild(edge);
+    });
+    d.rt->runFrames(2);
+    d.grab();
+    EXPECT_TRUE(near(d.at({675, 100}), kBlack));
+    EXPECT_TRUE(near(d.at({675, 384}), kBlack));
+    EXPECT_TRUE(near(d.at({675, 650}), kRed));
+    EXPECT_EQ(d.countLogs("wide.png"), 1);
+    EXPECT_EQ(d.countLogs("over the limit of 8192 x 8192"), 1);
+    EXPECT_EQ(d.countLogs("refused picture \"far.png\""), 1);
+}
+
 TEST(DesktopDraw, ScreenshotsAtGameTimesAndByScript) {
     TempDir out;
     Desk d;

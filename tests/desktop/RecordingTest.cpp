@@ -166,3 +166,23 @@ TEST(DesktopRecording, MissingVideoShowsNothing) {
     EXPECT_TRUE(near(d.at({675, 384}), kBlack));
     EXPECT_EQ(d.countLogs("nowhere.mp4"), 1);
 }
+
+// A recording that cannot start is a failed host call, and the share step never names an
+// earlier recording's file.
+TEST(DesktopRecording, FailedStartIsAFailedCallAndSharesNothing) {
+    Desk d;
+    auto& b = d.engine().bridge();
+    mt::desktop::registerRecordingCalls(b, "Rec", "()V", "()Z");
+    std::ofstream(d.dir / "plain") << "not a folder";
+    mt::desktop::state().recordingFolder = d.dir / "plain/videos";
+    mt::desktop::state().lastRecording = d.dir / "earlier.mp4";
+    EXPECT_FALSE(b.callStatic("Rec", "startRecording", "()V").has_value());
+    EXPECT_FALSE(d.rt->recording());
+    EXPECT_EQ(d.countLogs("Rec.startRecording()V failed"), 1);
+    auto shared = b.callStatic("Rec", "showEveryplaySharing", "()Z");
+    ASSERT_TRUE(shared.has_value());
+    EXPECT_FALSE(shared->boolean);
+    EXPECT_EQ(d.countLogs("earlier.mp4"), 0);
+    EXPECT_EQ(d.countLogs("no recording to share"), 1);
+    mt::desktop::resetState();
+}

@@ -130,3 +130,35 @@ TEST(MissingAssets, LayoutWithoutANodeTheGameAsksForByTag) {
         SUCCEED() << "child " << i;
     }
 }
+
+TEST(MissingAssets, NamesInThePackThatLeadOutOfItAreRefused) {
+    // A picture named by absolute path and a key whose name makes its sound path climb out: both
+    // files exist, outside the pack; neither is opened.
+    LinkedPack pack("escape");
+    fs::path outside = pack.root.parent_path() / ("mt-outside-" + std::to_string(::getpid()));
+    std::ofstream(outside.string() + ".ogg") << "not ours";
+    const std::string picture = std::string(MT_ASSET_DIR) + "/Jogo01/piano.png";
+    const std::string keyName = "../" + outside.filename().string();
+    auto doc = nlohmann::json::parse(pack.read("Jogo01/Piano.csb"));
+    auto& piano = doc["root"]["children"][0];
+    ASSERT_EQ(piano["name"], "piano");
+    piano["picture"] = picture;
+    ASSERT_EQ(piano["children"][0]["tag"], 134);
+    piano["children"][0]["name"] = keyName;
+    pack.write("Jogo01/Piano.csb", doc.dump());
+
+    HeadlessOptions o;
+    o.assets = pack.root.string();
+    HeadlessRuntime rt(o);
+    rt.engine().director().runWithScene(PianoScene::scene());
+    rt.runFrames(120);
+    std::string err;
+    ASSERT_EQ(rt.run("tap-node #134\nwait 1", err), 0) << err;
+    std::vector<std::pair<std::string, std::string>> missing;
+    for (auto& ev : rt.events("missing")) missing.emplace_back(ev["path"], ev["kind"]);
+    EXPECT_EQ(missing, (std::vector<std::pair<std::string, std::string>>{
+                           {picture, "picture"}, {keyName + ".ogg", "sound"}}));
+    EXPECT_EQ(logLinesMentioning(rt, "refused picture \"" + picture + "\" (an absolute path)"), 1u);
+    EXPECT_EQ(logLinesMentioning(rt, "refused sound \"" + keyName + ".ogg\" (a \"..\" step)"), 1u);
+    fs::remove(outside.string() + ".ogg");
+}
