@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,8 @@ extern "C" {
 #include "desktop/Process.h"
 #include "desktop/Recorder.h"
 #include "desktop/Renderer.h"
+#include "desktop/SoundControls.h"
+#include "engine/input/KeyTouches.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
 
@@ -53,6 +56,13 @@ Vec2 windowToDesign(Vec2 pixel, Size window, Size design) {
 }
 
 DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : opts_(o) {
+    if (!o.trace.empty()) {
+        traceFile_ = std::fopen(o.trace.c_str(), "wb");
+        if (!traceFile_) {
+            error_ = "cannot write the trace file " + o.trace;
+            return;
+        }
+    }
     engine_ = std::make_unique<Engine>();
     Engine& e = *engine_;
     routeToTrace(e, *this);
@@ -115,8 +125,11 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
     auto mixer = std::make_unique<MixerSoundPlayer>(e.assets(), e.log(), this);
     if (mixer->open()) {
         mixer_ = mixer.get();
-        e.setSound(std::move(mixer));
+        // MIDI velocities reach the effects their notes start.
+        e.setSound(std::make_unique<KeyGainSoundPlayer>(std::move(mixer), e.keys()));
     }
+    soundControls_ = std::make_unique<SoundControls>(e.store(), e.log(), mixer_);
+    soundControls_->load();
     recorder_ = std::make_unique<Recorder>(e.log());
     state().runtime = this;
     ok_ = true;
@@ -134,12 +147,13 @@ DesktopRuntime::~DesktopRuntime() {
     // Counted per subsystem, so a second runtime (tests) keeps SDL up for the first.
     if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (!SDL_WasInit(SDL_INIT_VIDEO)) IMG_Quit();
+    if (traceFile_) std::fclose(traceFile_);
 }
 
 void DesktopRuntime::event(const std::string& ev, TraceFields fields) {
     std::string line = engine_ ? traceLine(*engine_, ev, fields) : traceLine(0, 0, ev, fields);
     std::lock_guard<std::mutex> lock(traceMutex_);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(traceFile_ ? traceFile_ : stderr, "%s\n", line.c_str());
 }
 
 void DesktopRuntime::updateFrameSize() {
@@ -169,10 +183,12 @@ void DesktopRuntime::background() {
     TraceFields f;
     f["op"] = "background";
     event("app", std::move(f));
-    // Fingers that were down when the window went away are not held forever.
+    // Fingers and keys that were down when the window went away are not held forever.
     TouchDispatcher& t = engine_->touches();
+    engine_->keys().cancelAll();
     std::vector<std::pair<int, Vec2>> down;
-    for (const auto& [id, touch] : t.activeTouches()) down.emplace_back(id, touch.location);
+    for (const auto& [id, touch] : t.activeTouches())
+        if (id < KeyTouches::kFirstId) down.emplace_back(id, touch.location);
     for (const auto& [id, at] : down) t.queue(TouchPhase::Cancelled, id, at);
     fingers_.clear();
     mouseDown_ = false;
@@ -198,12 +214,8 @@ void DesktopRuntime::handle(const SDL_Event& e) {
             quit_ = true;
             break;
         case SDL_KEYDOWN:
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) {
-                quit_ = true;
-            } else if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-                bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            }
+        case SDL_KEYUP:
+            handleKey(e.key);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
@@ -269,6 +281,10 @@ void DesktopRuntime::handle(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     updateFrameSize();
                     break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // Key-up events go to the window that has the focus now.
+                    engine_->keys().cancelAll();
+                    break;
                 default:
                     break;
             }
@@ -276,6 +292,95 @@ void DesktopRuntime::handle(const SDL_Event& e) {
         default:
             break;
     }
+}
+
+namespace {
+// SDL's key names in lower case: "a", ";", "1", "escape".
+std::string keyName(SDL_Keycode k) {
+    std::string n = SDL_GetKeyName(k);
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return n;
+}
+}  // namespace
+
+bool DesktopRuntime::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void DesktopRuntime::setFullscreen(bool on) {
+    if (!window_ || on == fullscreen()) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        engine_->log().write("cannot %s full screen: %s", on ? "go" : "leave", SDL_GetError());
+    else
+        engine_->log().write("%s", on ? "full screen (F11 or Escape leaves it)" : "windowed");
+    updateFrameSize();
+}
+
+void DesktopRuntime::handleKey(const SDL_KeyboardEvent& k) {
+    const SDL_Keycode sym = k.keysym.sym;
+    const bool down = k.type == SDL_KEYDOWN;
+    const bool ctrl = (k.keysym.mod & KMOD_CTRL) != 0;
+    if (!down) {
+        engine_->keys().keyUp(keyName(sym));
+        return;
+    }
+    if (ctrl && sym == SDLK_q) {
+        engine_->log().write("quit (Ctrl+Q)");
+        quit_ = true;
+        return;
+    }
+    if (k.repeat) return;
+    switch (sym) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            // Leaving full screen comes first; then it is the scene's back button.
+            if (fullscreen())
+                setFullscreen(false);
+            else
+                engine_->director().requestBack();
+            return;
+        case SDLK_F11:
+            setFullscreen(!fullscreen());
+            return;
+        case SDLK_m:
+        case SDLK_AUDIOMUTE:
+            if (!ctrl) soundControls_->toggleMute();
+            return;
+        case SDLK_VOLUMEUP:
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS:
+            soundControls_->changeVolume(1);
+            return;
+        case SDLK_VOLUMEDOWN:
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS:
+            soundControls_->changeVolume(-1);
+            return;
+        default:
+            if (!ctrl) engine_->keys().keyDown(keyName(sym));
+            return;
+    }
+}
+
+bool DesktopRuntime::key(const std::string& name, bool down) {
+    std::string n = name;
+    Uint16 mod = KMOD_NONE;
+    if (n.rfind("ctrl+", 0) == 0) {
+        mod = KMOD_LCTRL;
+        n = n.substr(5);
+    }
+    SDL_Keycode sym = SDL_GetKeyFromName(n.c_str());
+    if (sym == SDLK_UNKNOWN) return false;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.type = e.type;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    e.key.keysym.mod = mod;
+    e.key.windowID = SDL_GetWindowID(window_);
+    return SDL_PushEvent(&e) == 1;
 }
 
 bool DesktopRuntime::pumpEvents() {
@@ -471,6 +576,14 @@ int run(const Options& o, Application& app, const std::function<void(Engine&)>& 
             std::fprintf(stderr, "melodytrain: %s: %s\n", o.scriptFile.c_str(), error.c_str());
             return 2;
         }
+    }
+    if (!o.trace.empty()) {
+        std::FILE* f = std::fopen(o.trace.c_str(), "ab");
+        if (!f) {
+            std::fprintf(stderr, "melodytrain: cannot write the trace file %s\n", o.trace.c_str());
+            return 2;
+        }
+        std::fclose(f);
     }
     DesktopRuntime rt(o, app.surfaceAttributes());
     if (!rt.ok()) {

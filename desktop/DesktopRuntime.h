@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +29,7 @@ struct Options {
     std::string scriptFile;                                     // run this script, then quit
     std::vector<std::pair<double, std::string>> screenshotsAt;  // game time, PNG file
     double quitAfter = -1;                                      // game seconds, <0: never
+    std::string trace;  // trace lines go to this file; empty: standard error
 };
 
 // Creates the window and an Engine wired with SDL services, calls setup(engine) (the caller
@@ -54,6 +56,7 @@ Vec2 windowToDesign(Vec2 pixel, Size window, Size design);
 class MixerSoundPlayer;
 class Recorder;
 class Renderer;
+class SoundControls;
 
 class DesktopRuntime : public ScriptHost, public TraceSink {
   public:
@@ -88,6 +91,11 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     bool inBackground() const { return background_; }
     // Draws the current state and writes it as a PNG.
     bool screenshot(const std::string& file) override;
+    // Script keys go through SDL's event queue as a keyboard's would ("a", "escape", "ctrl+q").
+    bool key(const std::string& name, bool down) override;
+    bool fullscreen() const;
+    void setFullscreen(bool on);
+    SoundControls& soundControls() { return *soundControls_; }
     // Draws the current state and reads it back as RGBA rows.
     bool capture(std::vector<uint8_t>& rgba, int& w, int& h);
     void requestQuit() { quit_ = true; }
@@ -100,11 +108,12 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     void stopRecording();
     bool recording() const;
 
-    // Trace-like lines on standard error.
+    // Trace lines on standard error, or in Options::trace.
     void event(const std::string& ev, TraceFields fields) override;
 
   private:
     void handle(const SDL_Event& e);
+    void handleKey(const SDL_KeyboardEvent& k);
     void updateFrameSize();
     void drawAndPresent();
     bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h, int& pitch);
@@ -118,6 +127,7 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     SDL_Renderer* sdlRenderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<SoundControls> soundControls_;
     MixerSoundPlayer* mixer_ = nullptr;
     Application* app_ = nullptr;
     bool quit_ = false, background_ = false, paced_ = true, mouseDown_ = false;
@@ -125,6 +135,7 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     std::vector<std::pair<double, std::string>> shots_;
     Uint64 lastFrame_ = 0, recordStart_ = 0;
     std::mutex traceMutex_;
+    std::FILE* traceFile_ = nullptr;
     std::vector<uint8_t> pixels_;
 };
 

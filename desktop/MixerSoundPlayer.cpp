@@ -165,7 +165,7 @@ void MixerSoundPlayer::playMusic(const std::string& path, bool loop) {
         Mix_HaltMusic();
         return;
     }
-    Mix_VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME));
+    applyMusicVolume();
     if (Mix_PlayMusic(m, loop ? -1 : 1) != 0)
         log_.write("cannot play music \"%s\": %s", path.c_str(), Mix_GetError());
 }
@@ -203,9 +203,20 @@ bool MixerSoundPlayer::isMusicPlaying() const {
     return open_ && Mix_PlayingMusic() && !Mix_PausedMusic();
 }
 
+void MixerSoundPlayer::applyMusicVolume() {
+    if (open_) Mix_VolumeMusic(static_cast<int>(volume_ * master_ * MIX_MAX_VOLUME));
+}
+
+void MixerSoundPlayer::setMasterVolume(float volume) {
+    master_ = std::clamp(volume, 0.0f, 1.0f);
+    if (!open_) return;
+    Mix_MasterVolume(static_cast<int>(master_ * MIX_MAX_VOLUME));
+    applyMusicVolume();
+}
+
 void MixerSoundPlayer::setMusicVolume(float volume) {
     volume_ = std::clamp(volume, 0.0f, 1.0f);
-    if (open_) Mix_VolumeMusic(static_cast<int>(volume_ * MIX_MAX_VOLUME));
+    applyMusicVolume();
 }
 
 void MixerSoundPlayer::preloadEffect(const std::string& path) {
@@ -249,17 +260,17 @@ void MixerSoundPlayer::stopEffect(unsigned id) {
 }
 
 void MixerSoundPlayer::stopAllEffects() {
-    traceEvent("effect", "stopAll", {}, 0);
+    traceEvent("effect", "stop-all", {}, 0);
     if (open_) Mix_HaltChannel(-1);
 }
 
 void MixerSoundPlayer::pauseAllEffects() {
-    traceEvent("effect", "pauseAll", {}, 0);
+    traceEvent("effect", "pause-all", {}, 0);
     if (open_) Mix_Pause(-1);
 }
 
 void MixerSoundPlayer::resumeAllEffects() {
-    traceEvent("effect", "resumeAll", {}, 0);
+    traceEvent("effect", "resume-all", {}, 0);
     if (open_) Mix_Resume(-1);
 }
 

@@ -49,6 +49,10 @@ class MixerSoundPlayer : public SoundPlayer {
     void resumeAllEffects() override;
     void unloadEffect(const std::string& path) override;
 
+    // Every sound's volume, on top of the game's own levels: 0 silent, 1 as the game plays it.
+    void setMasterVolume(float volume);
+    float masterVolume() const { return master_; }
+
     // Effects sounding now (for tests and statistics).
     int playingEffects() const;
     const std::string& currentMusic() const { return music_; }
@@ -59,6 +63,7 @@ class MixerSoundPlayer : public SoundPlayer {
     Mix_Music* musicData(const std::string& path);
     void traceEvent(const char* ev, const char* op, const std::string& path, unsigned id);
     void freeAll();
+    void applyMusicVolume();
 
     Assets& assets_;
     Log& log_;
@@ -73,7 +78,7 @@ class MixerSoundPlayer : public SoundPlayer {
     std::set<std::string> failed_;
     std::string music_;
     bool musicPaused_ = false;
-    float volume_ = 1.0f;
+    float volume_ = 1.0f, master_ = 1.0f;
     unsigned nextId_ = 0;
     std::vector<unsigned> channelIds_;
     std::vector<const Mix_Chunk*> channelChunks_;

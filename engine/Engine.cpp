@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/action/ActionManager.h"
+#include "engine/input/KeyTouches.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/time/Scheduler.h"
@@ -26,6 +27,7 @@ Engine::Engine()
     : scheduler_(std::make_unique<Scheduler>()),
       actions_(std::make_unique<ActionManager>()),
       touches_(std::make_unique<TouchDispatcher>()),
+      keys_(std::make_unique<KeyTouches>(*this)),
       sound_(std::make_unique<SilentSoundPlayer>()),
       store_(std::make_unique<Store>()) {
     liveEngines().push_back(this);

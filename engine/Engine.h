@@ -19,6 +19,7 @@ class Director;
 class Scheduler;
 class ActionManager;
 class TouchDispatcher;
+class KeyTouches;
 
 class Engine {
   public:
@@ -37,6 +38,8 @@ class Engine {
     Scheduler& scheduler() { return *scheduler_; }
     ActionManager& actions() { return *actions_; }
     TouchDispatcher& touches() { return *touches_; }
+    // Keys and MIDI notes that play as touches.
+    KeyTouches& keys() { return *keys_; }
     SoundPlayer& sound() { return *sound_; }
     Store& store() { return *store_; }
     Log& log() { return log_; }
@@ -47,6 +50,7 @@ class Engine {
     TraceSink* trace() { return trace_; }
 
     void setSound(std::unique_ptr<SoundPlayer> s) { sound_ = std::move(s); }
+    std::unique_ptr<SoundPlayer> takeSound() { return std::move(sound_); }
     void setStore(std::unique_ptr<Store> s) { store_ = std::move(s); }
     void setTrace(TraceSink* t) { trace_ = t; }
     // Called on the main thread when a Worker has been joined.
@@ -60,6 +64,7 @@ class Engine {
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<ActionManager> actions_;
     std::unique_ptr<TouchDispatcher> touches_;
+    std::unique_ptr<KeyTouches> keys_;
     std::unique_ptr<SoundPlayer> sound_;
     std::unique_ptr<Store> store_;
     Log log_;

@@ -35,7 +35,8 @@ Plays the game in a window (default) or runs it headless.
 
   --headless              no window: fixed 1/60 s frames, script in, JSON Lines trace out
   --script FILE           run the script (docs/scripting.md); headless reads stdin when absent
-  --trace FILE            headless: write the trace here instead of standard output
+  --trace FILE            write the trace here (headless default: standard output; desktop
+                          default: standard error)
   --strict-assets         headless: exit with 1 at the end when an asset was missing
   --monkey N              headless: send N random touches and app events (with --seed)
   --store FILE            results file (default $XDG_DATA_HOME/melodytrain/store.json;
@@ -206,6 +207,7 @@ int runDesktop(const Args& a, GameApplication& app) {
     o.scriptFile = a.script;
     o.screenshotsAt = a.shots;
     o.quitAfter = a.quitAfter;
+    o.trace = a.trace;
     if (!a.storeLink.empty()) platform::settings().storeLink = a.storeLink;
     return mt::desktop::run(o, app, [](mt::Engine& e) {
         auto& b = e.bridge();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/headless/RecordingSoundPlayer.h"
+#include "engine/input/KeyTouches.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
 
@@ -15,7 +16,9 @@ HeadlessRuntime::HeadlessRuntime(HeadlessOptions o)
     e.setWorkerJoinedHook([this] { flushOffThread(); });
     routeToTrace(e, *this);
     e.assets().setRoot(opts_.assets);
-    e.setSound(std::make_unique<RecordingSoundPlayer>(e));
+    // MIDI velocities reach the effects their notes start, as on the desktop.
+    e.setSound(
+        std::make_unique<KeyGainSoundPlayer>(std::make_unique<RecordingSoundPlayer>(e), e.keys()));
     e.setStore(std::make_unique<Store>(opts_.store, &e.log()));
     e.store().setObserver([this](const char* op, const std::string& key, int value) {
         TraceFields f;

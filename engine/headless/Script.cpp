@@ -1,11 +1,13 @@
 #include "engine/headless/Script.h"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/Engine.h"
+#include "engine/input/KeyTouches.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawOrder.h"
@@ -157,6 +159,23 @@ bool parseScript(const std::string& text, Script& out, std::string& error) {
         } else if (word == "log") {
             c.op = ScriptCommand::Op::Log;
             c.text = rest(in);
+        } else if (word == "key" || word == "key-down" || word == "key-up") {
+            c.op = ScriptCommand::Op::Key;
+            c.id = word == "key" ? 0 : word == "key-down" ? 1 : 2;
+            if (!(in >> c.text)) return fail(word + " needs a key name");
+            for (char& ch : c.text)
+                ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        } else if (word == "midi-on" || word == "midi-off") {
+            double note = 0, velocity = 0;
+            bool on = word == "midi-on";
+            if (!readNumber(in, note) || note != std::floor(note) || note < 0 || note > 127 ||
+                (on && (!readNumber(in, velocity) || velocity != std::floor(velocity) ||
+                        velocity < 1 || velocity > 127)))
+                return fail(on ? "midi-on needs NOTE (0-127) VELOCITY (1-127)"
+                               : "midi-off needs NOTE (0-127)");
+            c.op = ScriptCommand::Op::Midi;
+            c.id = static_cast<int>(note);
+            c.frames = static_cast<int>(velocity);
         } else {
             return fail("unknown command \"" + word + "\"");
         }
@@ -169,11 +188,28 @@ bool parseScript(const std::string& text, Script& out, std::string& error) {
     return true;
 }
 
-bool runScript(const Script& s, ScriptHost& host, std::string& error) {
+bool ScriptHost::key(const std::string& name, bool down) {
+    Engine& e = scriptEngine();
+    if (name == "escape" || name == "ac back") {
+        if (down) e.director().requestBack();
+        return true;
+    }
+    if (down)
+        e.keys().keyDown(name);
+    else
+        e.keys().keyUp(name);
+    return true;
+}
+
+void ScriptHost::midi(int note, int velocity) {
+    scriptEngine().keys().noteOn(note, velocity);
+}
+
+bool runScriptCommand(const ScriptCommand& c, ScriptHost& host, std::string& error) {
     Engine& e = host.scriptEngine();
     auto& touches = e.touches();
     auto framesFor = [](double sec) { return static_cast<int>(std::lround(sec * 60.0)); };
-    for (const ScriptCommand& c : s.commands) {
+    {
         switch (c.op) {
             case ScriptCommand::Op::Wait:
                 host.runFrames(framesFor(c.seconds));
@@ -246,10 +282,36 @@ bool runScript(const Script& s, ScriptHost& host, std::string& error) {
             case ScriptCommand::Op::Log:
                 e.log().write("script: %s", c.text.c_str());
                 break;
+            case ScriptCommand::Op::Key: {
+                bool ok = true;
+                if (c.id != 2) ok = host.key(c.text, true);
+                if (ok && c.id == 0) {
+                    host.runFrames(1);
+                    ok = host.key(c.text, false);
+                    host.runFrames(1);
+                } else if (ok && c.id == 2) {
+                    ok = host.key(c.text, false);
+                }
+                if (!ok) {
+                    error = "script line " + std::to_string(c.line) + ": unknown key \"" + c.text +
+                            "\"";
+                    return false;
+                }
+                break;
+            }
+            case ScriptCommand::Op::Midi:
+                host.midi(c.id, c.frames);
+                break;
         }
     }
+    return true;
+}
+
+bool runScript(const Script& s, ScriptHost& host, std::string& error) {
+    for (const ScriptCommand& c : s.commands)
+        if (!runScriptCommand(c, host, error)) return false;
     // Events queued by the last lines still reach the game.
-    if (touches.hasQueued()) host.runFrames(1);
+    if (host.scriptEngine().touches().hasQueued()) host.runFrames(1);
     return true;
 }
 

@@ -25,7 +25,9 @@ struct ScriptCommand {
         Foreground,
         DumpTree,
         Screenshot,
-        Log
+        Log,
+        Key,  // id: 0 press (down, a frame, up, a frame), 1 down, 2 up
+        Midi  // id: note, frames: velocity (0: note off)
     };
     Op op;
     int line = 0;
@@ -54,11 +56,19 @@ class ScriptHost {
     virtual void foreground() = 0;
     // Writes a PNG of the last drawn frame; false when the runtime cannot.
     virtual bool screenshot(const std::string& file) = 0;
+    // A computer key by its lower-case name ("a", ";", "escape", "ctrl+q"), taking effect in the
+    // next frame; false for a name the runtime does not know. This one: Escape and the back key
+    // are the scene's back action, other keys play through Engine::keys().
+    virtual bool key(const std::string& name, bool down);
+    // A MIDI note-on (velocity 1-127) or note-off (velocity 0) through Engine::keys().
+    virtual void midi(int note, int velocity);
 };
 
 // Runs a script; returns false (with `error`) when a command cannot be done, e.g. a node path that
 // matches nothing.
 bool runScript(const Script& s, ScriptHost& host, std::string& error);
+// One command; runScript is these in order, then one frame for events still queued.
+bool runScriptCommand(const ScriptCommand& c, ScriptHost& host, std::string& error);
 
 // Node paths: steps separated by '/', each a name, "#tag" or "@picture". Each step is searched
 // depth first below the previous one; the first visible match with a non-empty box wins, else the

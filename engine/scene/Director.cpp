@@ -28,7 +28,20 @@ Director::~Director() {
     end();
 }
 
+void Director::runBack() {
+    backRequested_ = false;
+    Scene* s = getRunningScene();
+    if (!s || trans_.active || !pending_.empty()) return;
+    Layer* layer = nullptr;
+    for (const auto& c : s->getChildren())
+        if ((layer = dynamic_cast<Layer*>(c.get()))) break;
+    std::string name = s->className();
+    if (!layer || !layer->back())
+        engine_.log().write("back key: nothing to do in %s", name.c_str());
+}
+
 void Director::end() {
+    backRequested_ = false;
     pending_.clear();
     if (trans_.outgoing) {
         if (trans_.outgoing->isRunning()) trans_.outgoing->onExit();
@@ -202,6 +215,7 @@ void Director::frame(double dt) {
     engine_.touches().holdUntilSceneChange(!pending_.empty());
     // 2. touches
     engine_.touches().deliver(getRunningScene(), trans_.active);
+    if (backRequested_) runBack();
     // 3. actions, updates, timers
     time_.store(time_.load() + dt);
     engine_.actions().update(dt);

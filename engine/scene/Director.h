@@ -62,6 +62,9 @@ class Director {
     // Scene changes applied since the engine started (each push, pop, replace, run, reset).
     uint64_t appliedChanges() const { return applied_; }
     Scene* getRunningScene() const;
+    // The device's back key: the running scene's back action runs in the next frame, after the
+    // touches, unless a transition runs or a scene change is already asked for.
+    void requestBack() { backRequested_ = true; }
     size_t sceneStackSize() const { return stack_.size(); }
 
     // Transition state for drawing: while one runs, `outgoing` is drawn under `incoming`.
@@ -96,6 +99,7 @@ class Director {
     void apply(Pending& p);
     void trace(const char* op, Scene* s, Transition t);
     void finishTransition();
+    void runBack();
 
     Engine& engine_;
     Size design_{1350, 768};
@@ -103,6 +107,7 @@ class Director {
     double interval_ = 1.0 / 60;
     bool stats_ = false;
     bool animating_ = true;
+    bool backRequested_ = false;
     std::vector<RefPtr<Scene>> stack_;
     std::vector<Pending> pending_;
     struct Active {

@@ -17,4 +17,17 @@ bool Layer::init() {
     return true;
 }
 
+bool Layer::back() {
+    if (!back_) return false;
+    RefPtr<Node> keep(this);
+    auto action = back_;
+    return action();
+}
+
+void Layer::cleanup() {
+    // The action may hold the scene's buttons.
+    back_ = nullptr;
+    Node::cleanup();
+}
+
 }  // namespace mt

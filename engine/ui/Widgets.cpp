@@ -181,6 +181,43 @@ RefPtr<ButtonGroup> ButtonGroup::create(std::initializer_list<PictureButton*> bu
     return g;
 }
 
+void WidgetButton::press() {
+    RefPtr<Node> keep(this);
+    auto cb = callback_;
+    if (!cb) return;
+    cb(this, ButtonEvent::Began);
+    cb(this, ButtonEvent::Ended);
+}
+
+bool pressButton(Node* button) {
+    if (!button || !button->isRunning()) return false;
+    Scene* running = director().getRunningScene();
+    if (!running || button->getScene() != running) return false;
+    Vec2 centre = button->getWorldBox().center();
+    // A button parked off the screen cannot be tapped either.
+    Size win = director().getWinSize();
+    if (!Rect(0, 0, win.width, win.height).containsPoint(centre)) return false;
+    if (auto* w = dynamic_cast<WidgetButton*>(button)) {
+        if (!w->hitTest(centre)) return false;
+        w->press();
+        return true;
+    }
+    auto* p = dynamic_cast<PictureButton*>(button);
+    auto* group = p ? dynamic_cast<ButtonGroup*>(p->getParent()) : nullptr;
+    if (!p || !p->isEnabled() || (group && !group->isEnabled()) || !hits(p, centre)) return false;
+    p->activate();
+    return true;
+}
+
+std::function<bool()> pressFirstOf(std::vector<Node*> buttons) {
+    std::vector<RefPtr<Node>> held(buttons.begin(), buttons.end());
+    return [held] {
+        for (const auto& b : held)
+            if (pressButton(b.get())) return true;
+        return false;
+    };
+}
+
 PictureButton* ButtonGroup::buttonAt(Vec2 world) const {
     const auto& kids = getChildren();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {

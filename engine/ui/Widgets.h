@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Node.h"
@@ -38,6 +39,8 @@ class WidgetButton : public Node {
     bool isHighlighted() const { return highlighted_; }
     // Whether a point in world coordinates hits the button now.
     bool hitTest(Vec2 world) const;
+    // A tap on the button: began, then ended inside.
+    void press();
 
     void onEnter() override;
     void onExit() override;
@@ -102,5 +105,11 @@ class ButtonGroup : public Node {
     ListenerId listener_ = 0;
     std::optional<int> touch_;
 };
+
+// Presses a button of the running scene as a tap on its centre would, when a tap could press it
+// now (visible, not shrunk to nothing, enabled); false otherwise or when it is no button.
+bool pressButton(Node* button);
+// A back action (Layer::setBackAction) that presses the first of the buttons that can be pressed.
+std::function<bool()> pressFirstOf(std::vector<Node*> buttons);
 
 }  // namespace mt

@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/scene/Director.h"
 #include "game/app/SplashScene.h"
+#include "game/platform/InstrumentKeys.h"
 
 mt::SurfaceAttributes GameApplication::surfaceAttributes() const {
     mt::SurfaceAttributes a;
@@ -20,6 +21,7 @@ bool GameApplication::applicationDidFinishLaunching() {
     d.setDesignResolutionSize(1350, 768, mt::ResolutionPolicy::ExactFit);
     d.setDisplayStats(false);
     d.setAnimationInterval(1.0 / 60);
+    platform::bindInstrumentKeys();
 
     mt::RefPtr<mt::Scene> first;
     if (firstScene) {

@@ -240,6 +240,7 @@ bool RecordScene::init() {
     openCart();
     scheduleOnce("readyStart", 1.5f, [this](float dt) { readyStart(dt); });
     selectInstrument();
+    setBackAction(mt::pressFirstOf({recordBackButton, backButton}));
     return true;
 }
 

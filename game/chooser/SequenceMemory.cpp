@@ -313,6 +313,8 @@ bool SequenceMemory::init() {
     l.onMoved = [this](const mt::Touch& t) { onTouchMoved(t); };
     l.onEnded = [this](const mt::Touch& t) { onTouchEnded(t); };
     mt::engine().touches().add(this, std::move(l));
+    // The back key closes the instrument choice, else goes to the menu.
+    setBackAction(mt::pressFirstOf({backButton, menuButton}));
     return true;
 }
 

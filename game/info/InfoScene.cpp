@@ -131,6 +131,7 @@ bool InfoScene::init() {
     listener.onMoved = [this](const mt::Touch& t) { onTouchMoved(t); };
     listener.onEnded = [this](const mt::Touch& t) { onTouchEnded(t); };
     mt::engine().touches().add(this, std::move(listener));
+    setBackAction(mt::pressFirstOf({back.get()}));
     return true;
 }
 

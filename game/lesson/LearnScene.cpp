@@ -79,6 +79,7 @@ bool LearnScene::init() {
         else
             mt::log().write("lesson: %s: node with tag %d is not a button", kStaffLayout, kBackTag);
         addChild(b.get(), 1);
+        setBackAction(mt::pressFirstOf({b.get()}));
     }
 
     if (staff) {

@@ -337,6 +337,12 @@ bool SimonGame::init() {
     scheduleOnce("Animate", 0.0f, [this](float dt) { Animate(dt); });
     scheduleOnce("manageSound", 2.0f, [this](float dt) { manageSound(dt); });
     scheduleOnce("animateStarShake", 0.0f, [this](float dt) { animateStarShake(dt); });
+    // The back key: the song list from a result plate or the pause bar; while playing it pauses.
+    std::vector<Node*> back;
+    for (Sprite* plate : {plateThreeStars, plateOneStar, plateTwoStars})
+        if (Node* b = plate ? plate->findByName("plateSongList") : nullptr) back.push_back(b);
+    back.insert(back.end(), {songListButton, pauseButton});
+    setBackAction(pressFirstOf(back));
     return true;
 }
 

@@ -304,6 +304,10 @@ bool PianoScene::init() {
     musicPlaying = false;
     charts.init();
     schedule("startCounter", 0.1f, [this](float dt) { startCounter(dt); });
+    // The back key: back to the songs while one plays, else to the menu; on a result plate, its
+    // songs-screen button.
+    setBackAction(mt::pressFirstOf(
+        {backBoy, backButton, plateButtons[2], plateButtons[5], plateButtons[8]}));
     return true;
 }
 
@@ -726,12 +730,14 @@ void PianoScene::startCounter(float) {
     }
     const int i = replayIndex;
     piano::verifybiggerThan = i < count ? elapsed > times[i] : false;
+    if (!piano::verifybiggerThan) passedLogged = false;
     if (piano::verifybiggerThan) {
         if (piano::btSeeReplayTapped) {
             // A performance handed over with fewer keys than times replays only the keys it has.
             if (i < int(piano::allPlayedKeys.size())) animateKey(piano::allPlayedKeys[i].get());
             ++replayIndex;
-        } else {
+        } else if (!passedLogged) {
+            passedLogged = true;
             log().write("btSeeReplayTapped = false");
         }
         return;

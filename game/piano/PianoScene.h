@@ -117,6 +117,8 @@ class PianoScene : public mt::Layer {
     mt::RefPtr<mt::Timeline> boardTimeline;
     float elapsed = 0;
     int replayIndex = 0;
+    // The replay phase's debug line is written when the clock first passes, not on every tick.
+    bool passedLogged = false;
     mt::PictureButton* plateButtons[9] = {};
     mt::PictureButton* gameplayButton = nullptr;
     bool songStarted = false;

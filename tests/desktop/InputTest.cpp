@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Application.h"
+#include "engine/input/KeyTouches.h"
 #include "engine/input/TouchDispatcher.h"
 #include "tests/desktop/DesktopFixture.h"
 
@@ -187,13 +188,91 @@ TEST(DesktopInput, MinimiseIsBackgroundAndRestoreIsForeground) {
     EXPECT_EQ((*seen)[1].phase, mt::TouchPhase::Cancelled);
 }
 
-TEST(DesktopInput, EscapeQuits) {
-    Desk d;
+void key(Desk& d, SDL_Keycode sym, bool down, Uint16 mod = KMOD_NONE, bool repeat = false) {
     SDL_Event e{};
-    e.type = SDL_KEYDOWN;
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.windowID = windowId(d);
-    e.key.keysym.sym = SDLK_ESCAPE;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat ? 1 : 0;
     SDL_PushEvent(&e);
+}
+
+TEST(DesktopInput, EscapeIsTheBackButtonAndCtrlQOrClosingQuits) {
+    Desk d;
+    int backs = 0;
+    mt::Node* layer = d.show([](mt::Node*) {});
+    static_cast<mt::Layer*>(layer)->setBackAction([&backs] { return ++backs, true; });
+    key(d, SDLK_ESCAPE, true);
+    key(d, SDLK_ESCAPE, false);
+    EXPECT_TRUE(d.rt->step());
+    key(d, SDLK_AC_BACK, true);
+    EXPECT_TRUE(d.rt->step());
+    EXPECT_EQ(backs, 2);
+    EXPECT_FALSE(d.rt->quitRequested());
+
+    key(d, SDLK_q, true);  // Q alone is no quit
+    EXPECT_TRUE(d.rt->step());
+    key(d, SDLK_q, true, KMOD_LCTRL);
     EXPECT_FALSE(d.rt->step());
     EXPECT_TRUE(d.rt->quitRequested());
+
+    Desk closing;
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    EXPECT_FALSE(closing.rt->step());
+}
+
+TEST(DesktopInput, EscapeLeavesFullScreenBeforeItIsTheBackButton) {
+    Desk d;
+    int backs = 0;
+    mt::Node* layer = d.show([](mt::Node*) {});
+    static_cast<mt::Layer*>(layer)->setBackAction([&backs] { return ++backs, true; });
+    key(d, SDLK_F11, true);
+    d.rt->step();
+    if (!d.rt->fullscreen()) GTEST_SKIP() << "this video driver has no full screen";
+    key(d, SDLK_ESCAPE, true);
+    d.rt->step();
+    EXPECT_FALSE(d.rt->fullscreen());
+    EXPECT_EQ(backs, 0);
+    key(d, SDLK_ESCAPE, true);
+    d.rt->step();
+    EXPECT_EQ(backs, 1);
+}
+
+TEST(DesktopInput, KeysAreTouchesOfTheirOwnAtTheirNodesAndRepeatsAreIgnored) {
+    Desk d;
+    auto seen = listen(d);
+    mt::Node* layer = d.engine().director().getRunningScene()->getChildren().front().get();
+    for (auto [name, x] : {std::pair{"left", 100.0f}, std::pair{"right", 700.0f}}) {
+        auto n = mt::Node::create();
+        n->setContentSize({100, 100});
+        n->setPosition(x, 100);
+        n->setName(name);
+        layer->addChild(n);
+    }
+    d.engine().keys().bindKey("a", {{"left"}});
+    d.engine().keys().bindKey(";", {{"right"}});
+    key(d, SDLK_a, true);
+    key(d, SDLK_SEMICOLON, true);
+    key(d, SDLK_a, true, KMOD_NONE, true);
+    d.rt->step();
+    key(d, SDLK_a, false);
+    d.rt->step();
+    ASSERT_EQ(seen->size(), 3u);
+    EXPECT_EQ((*seen)[0].id, mt::KeyTouches::kFirstId);
+    EXPECT_EQ((*seen)[1].id, mt::KeyTouches::kFirstId + 1);
+    EXPECT_NEAR((*seen)[1].at.x, 750, 0.01);
+    EXPECT_EQ((*seen)[2].phase, mt::TouchPhase::Ended);
+    EXPECT_EQ((*seen)[2].id, mt::KeyTouches::kFirstId);
+    // A key still down when the window loses the focus is let go.
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowId(d);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+    d.rt->step();
+    ASSERT_EQ(seen->size(), 4u);
+    EXPECT_EQ((*seen)[3].phase, mt::TouchPhase::Cancelled);
 }

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "desktop/MixerSoundPlayer.h"
+#include "desktop/SoundControls.h"
+#include "engine/services/Store.h"
 #include "tests/desktop/DesktopFixture.h"
 
 using namespace fixture;
@@ -100,4 +102,82 @@ TEST(DesktopSound, PlaysTheOggAndMp3FilesOfThePack) {
     mixer.playMusic(mp3, false);
     EXPECT_TRUE(mixer.isMusicPlaying());
     EXPECT_TRUE(d.logs.empty()) << d.logs.front();
+}
+
+TEST(DesktopSound, MuteAndVolumeKeysAreRememberedBesideTheScores) {
+    Desk d;  // sets the offscreen drivers
+    const std::string store = d.dir / "old-store.json";
+    {
+        std::ofstream(store) << "{\"HIGHSCOREM1\": 3}\n";  // a file from before these keys
+    }
+    mt::desktop::Options o;
+    o.assets = d.dir.path();
+    o.store = store;
+    o.windowW = 320;
+    o.windowH = 200;
+    o.fixedStep = true;
+    auto press = [](mt::desktop::DesktopRuntime& rt, SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(rt.window());
+        e.key.keysym.sym = sym;
+        SDL_PushEvent(&e);
+        rt.setPaced(false);
+        rt.step();
+    };
+    {
+        mt::desktop::DesktopRuntime rt(o);
+        ASSERT_NE(rt.mixer(), nullptr);
+        EXPECT_FLOAT_EQ(rt.mixer()->masterVolume(), 1.0f);
+        press(rt, SDLK_m);
+        EXPECT_FLOAT_EQ(rt.mixer()->masterVolume(), 0.0f);
+        press(rt, SDLK_MINUS);  // a volume key also unmutes
+        EXPECT_FLOAT_EQ(rt.mixer()->masterVolume(), 0.9f);
+        for (int i = 0; i < 12; ++i) press(rt, SDLK_VOLUMEUP);
+        EXPECT_EQ(rt.soundControls().volume(), 100);
+        for (int i = 0; i < 3; ++i) press(rt, SDLK_VOLUMEDOWN);
+        press(rt, SDLK_m);
+        EXPECT_TRUE(rt.soundControls().muted());
+    }
+    std::map<std::string, int> values;
+    std::string text, fault;
+    {
+        std::ifstream in(store);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_TRUE(mt::Store::parse(text, values, fault)) << fault;
+    EXPECT_EQ(values["HIGHSCOREM1"], 3);
+    EXPECT_EQ(values["SOUNDVOLUME"], 70);
+    EXPECT_EQ(values["SOUNDMUTED"], 1);
+
+    mt::desktop::DesktopRuntime again(o);
+    ASSERT_NE(again.mixer(), nullptr);
+    EXPECT_TRUE(again.soundControls().muted());
+    EXPECT_EQ(again.soundControls().volume(), 70);
+    EXPECT_FLOAT_EQ(again.mixer()->masterVolume(), 0.0f);
+    press(again, SDLK_m);
+    EXPECT_FLOAT_EQ(again.mixer()->masterVolume(), 0.7f);
+}
+
+TEST(DesktopSound, TheTraceFileSpellsEffectEventsAsTheHeadlessTraceDoes) {
+    Desk d;
+    mt::desktop::Options o;
+    o.assets = d.dir.path();
+    o.windowW = 320;
+    o.windowH = 200;
+    o.trace = d.dir / "trace.jsonl";
+    {
+        mt::desktop::DesktopRuntime rt(o);
+        ASSERT_TRUE(rt.ok()) << rt.error();
+        rt.engine().sound().pauseAllEffects();
+        rt.engine().sound().resumeAllEffects();
+        rt.engine().sound().stopAllEffects();
+    }
+    std::ifstream in(o.trace);
+    std::vector<std::string> ops;
+    for (std::string line; std::getline(in, line);) {
+        auto j = nlohmann::json::parse(line);
+        if (j.value("ev", "") == "effect") ops.push_back(j.value("op", ""));
+    }
+    EXPECT_EQ(ops, (std::vector<std::string>{"pause-all", "resume-all", "stop-all"}));
 }

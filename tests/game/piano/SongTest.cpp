@@ -193,8 +193,8 @@ TEST_F(Song, AWholeSongPlayedRightGivesThreeStarsAndTheWoodenPlate) {
     EXPECT_NEAR(rt.find("gameplayButton")->getPositionY(), landedY(), 0.5);
     EXPECT_EQ(rt.find("plateStars2")->getOpacity(), 255);
     // In the replay phase of a recording scene nothing is replayed; the clock passing the first
-    // recorded time is logged instead, tick by tick.
-    EXPECT_GT(logCount("btSeeReplayTapped = false"), 10);
+    // recorded time is logged instead, once, not on every tick.
+    EXPECT_EQ(logCount("btSeeReplayTapped = false"), 1);
     EXPECT_TRUE(rt.events("store").empty());
 }
 
