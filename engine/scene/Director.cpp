@@ -6,6 +6,8 @@
 #include "engine/action/ActionManager.h"
 #include "engine/core/Check.h"
 #include "engine/input/TouchDispatcher.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
 #include "engine/time/GameTime.h"
 #include "engine/time/Scheduler.h"
 

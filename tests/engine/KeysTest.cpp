@@ -6,6 +6,8 @@
 #include "engine/input/KeyTouches.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/Widgets.h"
 
 using namespace mt;
