@@ -189,6 +189,7 @@ class Sequence : public Action {
         idx_ = 0;
         curStarted_ = false;
     }
+    bool instantHead() const override { return !list_.empty() && list_[0]->instantHead(); }
     double step(double dt) override {
         RefPtr<Action> keep(this);
         while (idx_ < list_.size()) {
@@ -236,6 +237,9 @@ class Spawn : public Action {
         Action::startWithTarget(t);
         for (auto& a : list_) a->startWithTarget(t);
     }
+    bool instantHead() const override {
+        return std::any_of(list_.begin(), list_.end(), [](auto& a) { return a->instantHead(); });
+    }
     double step(double dt) override {
         RefPtr<Action> keep(this);
         elapsed_ += dt;
@@ -275,6 +279,7 @@ class Repeat : public Action {
         inner_->startWithTarget(t);
         count_ = 0;
     }
+    bool instantHead() const override { return times_ > 0 && inner_->instantHead(); }
     double step(double dt) override {
         RefPtr<Action> keep(this);
         if (times_ == 0) {
@@ -317,6 +322,7 @@ class Ease : public Action {
         Action::startWithTarget(t);
         inner_->startWithTarget(t);
     }
+    bool instantHead() const override { return false; }
     void update(float t) override { inner_->update(f_(t)); }
     void stop() override {
         inner_->stop();

@@ -27,6 +27,9 @@ class Action : public Ref {
     virtual void update(float t) {}
     virtual void stop() { target_ = nullptr; }
     virtual double duration() const { return 0; }
+    // Whether the action begins with instant work (a call, a show...) that is due the moment the
+    // action is run.
+    virtual bool instantHead() const { return duration() <= 0; }
     virtual RefPtr<Action> clone() const = 0;
     bool isDone() const { return done_; }
     Node* target() const { return target_; }

@@ -108,6 +108,14 @@ void ActionManager::compact() {
     dead_ = 0;
 }
 
+void ActionManager::run(Entry* e, double step) {
+    ActionPtr keep = e->action;  // a callback may stop or release it
+    e->stepped = true;
+    leftover_ = step;
+    keep->step(step);
+    if (!e->dead && keep->isDone()) kill(e);
+}
+
 void ActionManager::update(double dt) {
     ++depth_;
     immediate_ = 0;
@@ -115,13 +123,25 @@ void ActionManager::update(double dt) {
         Entry* e = entries_[i].get();
         if (e->dead || !e->target->isRunning()) continue;
         if (e->addedFrame >= frame_ && !e->immediate) continue;
-        ActionPtr keep = e->action;  // a callback may stop or release it
         double step = e->immediate ? e->credit : dt;
         e->immediate = false;
         e->credit = 0;
-        leftover_ = step;
-        keep->step(step);
-        if (!e->dead && keep->isDone()) kill(e);
+        run(e, step);
+    }
+    --depth_;
+    if (depth_ == 0 && dead_ > 0) compact();
+}
+
+void ActionManager::settle() {
+    ++depth_;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry* e = entries_[i].get();
+        if (e->dead || e->stepped || e->addedFrame != frame_ || !e->target->isRunning() ||
+            !e->action->instantHead())
+            continue;
+        e->immediate = false;
+        e->credit = 0;
+        run(e, 0);
     }
     --depth_;
     if (depth_ == 0 && dead_ > 0) compact();

@@ -19,6 +19,11 @@ class ActionManager {
     size_t total() const { return entries_.size() - dead_; }
     void beginFrame(uint64_t frame) { frame_ = frame; }
     void update(double dt);
+    // End of the frame: actions started this frame outside the step (from touches, updates or
+    // timers) that begin with instant work take a step of zero, so a call at their head runs in
+    // the frame they were started, not a frame later. Their first timed step is still the next
+    // frame's.
+    void settle();
     // Time left in the current step when an instant action runs: an action started from it is
     // credited with that time in its first step (at once, in this frame), so chains started from
     // calls do not drift. It may be zero or a debt within the time slack.
@@ -31,6 +36,7 @@ class ActionManager {
         uint64_t addedFrame;
         double credit = 0;
         bool immediate = false;
+        bool stepped = false;
         bool dead = false;
     };
     // Marks an entry dead and hands back its action, released by the caller once the lists are
@@ -38,6 +44,7 @@ class ActionManager {
     ActionPtr kill(Entry* e);
     void compactIfSparse();
     void compact();
+    void run(Entry* e, double step);
     // Start order, for stepping; dead entries are skipped and swept in bulk.
     std::vector<std::unique_ptr<Entry>> entries_;
     // Each node's live entries, so removing a node costs what it owns.

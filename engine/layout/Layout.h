@@ -64,6 +64,8 @@ class Timeline : public Action {
     void stop() override;
     double step(double dt) override;
     double duration() const override { return 0; }
+    // Played frame by frame from the next frame on, like any timed action.
+    bool instantHead() const override { return false; }
     ActionPtr clone() const override;
 
   private:

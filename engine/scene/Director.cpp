@@ -222,6 +222,7 @@ void Director::frame(double dt) {
     time_.store(time_.load() + dt);
     engine_.actions().update(dt);
     engine_.scheduler().update(dt, frame);
+    engine_.actions().settle();
     if (trans_.active) {
         trans_.elapsed += dt;
         if (reached(trans_.elapsed, seconds(trans_.t.duration))) finishTransition();

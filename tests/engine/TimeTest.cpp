@@ -4,13 +4,11 @@
 
 #include "engine/Engine.h"
 #include "engine/action/Action.h"
+#include "engine/action/ActionManager.h"
 #include "engine/layout/Layout.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/SceneHelpers.h"
 #include "engine/time/GameTime.h"
-
-#include "engine/action/ActionManager.h"
-#include "engine/scene/Director.h"
 #include "engine/time/Scheduler.h"
 
 using namespace mt;
@@ -409,4 +407,22 @@ TEST(Teardown, ReleasingAnActionThatOwnsAnotherAnimatedNode) {
     EXPECT_EQ(w.e.actions().total(), 0u);
     EXPECT_EQ(w.e.scheduler().timerCount(), 0u);
     w.frames(3);
+}
+
+// A call at the head of an action run from a timer is due when the timer runs, not a frame
+// later.
+TEST(Actions, CallAtTheHeadOfAnActionRunFromATimerRunsInThatFrame) {
+    World w;
+    const uint64_t n = w.frame();
+    std::vector<uint64_t> calls;
+    auto mark = [&] { calls.push_back(w.frame() - n); };
+    w.layer->scheduleOnce("go", 2.0f, [&](float) {
+        w.layer->runAction(sequence({callFunc(mark), delayTime(0.1f), callFunc(mark)}));
+        w.layer->runAction(sequence({moveBy(0.1f, {6, 0}), callFunc(mark)}));
+    });
+    // Run between frames: nothing is due before the next frame.
+    w.layer->runAction(callFunc(mark));
+    w.frames(130);
+    EXPECT_EQ(calls, (std::vector<uint64_t>{1, 120, 126, 126}));
+    EXPECT_FLOAT_EQ(w.layer->getPositionX(), 6);
 }

@@ -297,28 +297,27 @@ TEST_F(Band, RecordingTimelineFromPressToShareOffer) {
     EXPECT_EQ(node("#198")->getOpacity(), 0);
 
     until(press + 73);
-    // Each step is scheduled from the one before and starts counting a frame later, so the
-    // tolerance grows by a frame per step.
+    // Each step is scheduled from the one before; game time is exact, so none drifts. The press
+    // is logged as its touch is delivered, before its frame's time is added: the steps count
+    // from that frame's end (trace times carry three decimals).
     const struct {
         const char* ev;
         const char* field;
         const char* value;
         double at;
-        int chain;
-    } steps[] = {{"log", "text", "ready record 2", 2, 1},
-                 {"log", "text", "ready record 3", 4, 2},
-                 {"effect", "path", "Effect/countdown.ogg", 4, 2},
-                 {"log", "text", "ready record 4", 7, 3},
-                 {"effect", "path", "Sons/Gravando.ogg", 7, 3},
-                 {"log", "text", "start record!", 10, 4},
-                 {"bridge", "method", "startRecording", 10, 4},
-                 {"log", "text", "record timeout!", 70, 5},
-                 {"log", "text", "stop record!", 70, 5},
-                 {"bridge", "method", "stopRecording", 70, 5},
-                 {"bridge", "method", "showEveryplaySharing", 72, 6}};
+    } steps[] = {{"log", "text", "ready record 2", 2},
+                 {"log", "text", "ready record 3", 4},
+                 {"effect", "path", "Effect/countdown.ogg", 4},
+                 {"log", "text", "ready record 4", 7},
+                 {"effect", "path", "Sons/Gravando.ogg", 7},
+                 {"log", "text", "start record!", 10},
+                 {"bridge", "method", "startRecording", 10},
+                 {"log", "text", "record timeout!", 70},
+                 {"log", "text", "stop record!", 70},
+                 {"bridge", "method", "stopRecording", 70},
+                 {"bridge", "method", "showEveryplaySharing", 72}};
     for (const auto& s : steps)
-        EXPECT_NEAR(sinceT(s.ev, s.field, s.value), s.at, (s.chain + 1) * kFrame + 0.002)
-            << s.value;
+        EXPECT_NEAR(sinceT(s.ev, s.field, s.value), s.at + kFrame, 1.001e-3) << s.value;
     EXPECT_EQ(bridgeCalls("stopRecording"), 1);
 
     // The stage is whole again and plays as before.

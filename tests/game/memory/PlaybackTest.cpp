@@ -12,11 +12,16 @@ TEST_F(MemoryPlaybackTest, FirstPhraseFollowsTheDurationsThenTheChildPlays) {
     auto n = notes();
     ASSERT_EQ(n.size(), 4u);
     EXPECT_EQ(n[0].path, "SimonGame/Musicas/QuantosDiasTemOmes/Cordas/mp3/Nota1.mp3");
-    EXPECT_NEAR(n[0].t - t0, 2.0, 2 * kFrame);
+    // 2 s after set-up, which ran the frame before the scene entered (t0).
+    EXPECT_NEAR(n[0].t - (t0 - kFrame), 2.0, 1e-3);
+    // Each note in the first frame that reaches the sum of the durations before it: no drift.
     const float durations[] = {0.792f, 0.696f, 0.648f, 0.720f};
+    double due = n[0].t;
     for (int i = 1; i < 4; ++i) {
         EXPECT_EQ(noteName(n[i].path), "Nota" + std::to_string(i + 1) + ".mp3");
-        EXPECT_NEAR(n[i].t - n[i - 1].t, durations[i - 1], 1.5 * kFrame);
+        due += durations[i - 1];
+        EXPECT_GE(n[i].t - due, -1e-3) << "note " << i;
+        EXPECT_LT(n[i].t - due, kFrame) << "note " << i;
     }
     EXPECT_NEAR(rt->time() - n[3].t, durations[3], 2 * kFrame);
     EXPECT_EQ(game()->getPlayIndex(), 4);
