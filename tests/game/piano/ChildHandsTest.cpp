@@ -94,6 +94,23 @@ class Hands : public PianoFixture, public ::testing::WithParamInterface<Row> {
         EXPECT_FALSE(visible("note1"));
         EXPECT_EQ(rt.engine().sound().musicVolume(), 0.0f);
     }
+    // Runs the song to the boy's end pose: every star falls onto the raised keyboard with the cover
+    // clear, and the keyboard is back at rest afterwards.
+    void followToTheEnd() {
+        int starFrames = 0;
+        for (int i = 0; i < 60 * 60 && !layer()->areKeysLocked(); ++i) {
+            rt.runFrames(1);
+            if (layer()->fallingStarCount() == 0) continue;
+            ++starFrames;
+            ASSERT_EQ(layer()->getCover()->getOpacity(), 0) << "frame " << i;
+            ASSERT_NEAR(layer()->getPiano()->getPositionY(), layer()->keyboardPlayY(), 0.01)
+                << "frame " << i;
+        }
+        ASSERT_TRUE(layer()->areKeysLocked());
+        EXPECT_GT(starFrames, 0);
+        rt.runFrames(10);
+        EXPECT_NEAR(layer()->getPiano()->getPositionY(), layer()->keyboardRestY(), 0.01);
+    }
     // Runs the watch scene to its end.
     void watchToTheEnd() {
         ASSERT_TRUE(runUntil([&] { return layer()->areKeysLocked(); }, 60));
@@ -115,7 +132,10 @@ const Row kRows[] = {
     {"two song buttons released together start one song", Entry::Fresh, 0,
      "wait 1.7\ndown 1 $songButton1\ndown 2 $songButton3\nframes 1\n"
      "up 1 $songButton1\nup 2 $songButton3\nwait 3\n",
-     [](Hands& h) { h.expectOneSongStart(0); }},
+     [](Hands& h) {
+         h.expectOneSongStart(0);
+         h.followToTheEnd();
+     }},
     {"a second tap on a song button within 0.1 s starts the song once", Entry::Fresh, 0,
      "wait 1.7\ntap $songButton3\nframes 4\ntap $songButton3\nwait 3\n",
      [](Hands& h) { h.expectOneSongStart(2); }},
@@ -131,6 +151,7 @@ const Row kRows[] = {
          h.expectOneSongStart(2);
          EXPECT_EQ(h.layer()->getCover()->getOpacity(), 0);
          EXPECT_FALSE(h.stars().empty());
+         h.followToTheEnd();
      }},
     {"taps on the song buttons under the watch cover let the swing end and the cover fade",
      Entry::Watch, 0.3, "tap $songButton1\nframes 2\ntap $songButton2\nwait 4\n",
