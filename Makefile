@@ -3,8 +3,11 @@ JOBS  ?= $(shell nproc)
 BUILD ?= build
 ASAN  ?= build-asan
 GEN   ?= $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+WEB   ?= build-web
+# Debian's emscripten finds its JavaScript optimiser's modules (acorn) here.
+WEB_NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: setup configure build test test-fast asan play bench clean
+.PHONY: setup configure build test test-fast asan play bench clean web serve-web test-web
 
 setup:
 	@scripts/setup.sh
@@ -19,6 +22,7 @@ build: configure
 # Plain build and tests, then the same suites under address + undefined-behaviour sanitizers.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	@$(MAKE) --no-print-directory test-web
 	@$(MAKE) --no-print-directory asan
 
 asan: build
@@ -33,6 +37,21 @@ asan: build
 test-fast: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The game as a web site in $(WEB)/site (docs/web.md); the pack comes from the native build.
+web: build
+	@test -f $(WEB)/wasm/CMakeCache.txt || NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S web -B $(WEB)/wasm $(GEN) \
+	  -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB)/wasm -j $(JOBS)
+	node web/tools/site.mjs --assets $(abspath $(BUILD))/assets --wasm $(WEB)/wasm --out $(WEB)/site
+
+serve-web: web
+	node web/tools/serve.mjs --root $(WEB)/site --port 8080
+
+# The browser tests: headless Chromium on the built site.
+test-web: web
+	@cd web && { test node_modules/.package-lock.json -nt package-lock.json || npm ci --no-audit --no-fund; }
+	cd web && MT_WEB_SITE=$(abspath $(WEB))/site MT_NATIVE_EXE=$(abspath $(BUILD))/melodytrain npm test
+
 play: build
 	$(BUILD)/melodytrain
 
@@ -40,4 +59,4 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(WEB)

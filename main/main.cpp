@@ -15,13 +15,8 @@
 #include "engine/headless/Monkey.h"
 #include "engine/scene/Director.h"
 #include "game/app/GameApplication.h"
-#include "game/band/RecordScene.h"
-#include "game/chooser/SequenceMemory.h"
-#include "game/info/InfoScene.h"
-#include "game/lesson/LearnScene.h"
+#include "game/app/StartScene.h"
 #include "game/memory/SimonGame.h"
-#include "game/menu/MenuScene.h"
-#include "game/piano/PianoScene.h"
 #include "game/platform/HostCalls.h"
 #ifdef MT_HAVE_DESKTOP
 #include "desktop/DesktopRuntime.h"
@@ -91,31 +86,6 @@ bool parseNumber(const std::string& s, double& v) {
     return !s.empty() && end && *end == '\0';
 }
 
-// Scene factories for --start; null when the name is unknown.
-std::function<mt::RefPtr<mt::Scene>()> startScene(const std::string& name, std::string& error) {
-    static const std::map<std::string, std::function<mt::RefPtr<mt::Scene>()>> simple = {
-        {"menu", [] { return MenuScene::scene(); }},
-        {"piano", [] { return PianoScene::scene(); }},
-        {"band", [] { return RecordScene::scene(); }},
-        {"chooser", [] { return SequenceMemory::createScene(); }},
-        {"lesson", [] { return LearnScene::scene(); }},
-        {"info", [] { return InfoScene::scene(); }},
-    };
-    auto it = simple.find(name);
-    if (it != simple.end()) return it->second;
-    int song = 0, instrument = 0;
-    char extra = 0;
-    if (std::sscanf(name.c_str(), "memory:%d:%d%c", &song, &instrument, &extra) == 2) {
-        if (song < 1 || song > 6 || instrument < 1 || instrument > 2) {
-            error = "--start memory:SONG:INSTRUMENT needs a song 1-6 and an instrument 1-2";
-            return nullptr;
-        }
-        return [song, instrument] { return SimonGame::createScene(song, instrument); };
-    }
-    error = "unknown scene for --start: \"" + name + "\"";
-    return nullptr;
-}
-
 std::string defaultAssets(const char* argv0) {
     std::error_code ec;
     std::string built = MT_DEFAULT_ASSETS;
@@ -173,7 +143,7 @@ int runHeadless(const Args& a, GameApplication& app) {
         mo.seed = a.seed;
         for (const char* name : {"menu", "piano", "band", "chooser", "lesson", "info"}) {
             std::string err;
-            mo.jumps.push_back(startScene(name, err));
+            mo.jumps.push_back(app::startScene(name, err));
         }
         for (int song = 1; song <= 6; ++song)
             mo.jumps.push_back([song] { return SimonGame::createScene(song, 1 + song % 2); });
@@ -330,7 +300,7 @@ int main(int argc, char** argv) {
     GameApplication app;
     if (!a.start.empty() && a.start != "splash") {
         std::string error;
-        auto factory = startScene(a.start, error);
+        auto factory = app::startScene(a.start, error);
         if (!factory) return bad(error);
         app.firstScene = factory;
     }

@@ -1,0 +1,108 @@
+// The game in a real browser: loading, the menu as the desktop draws it, touches on the piano.
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {PNG} from 'pngjs';
+
+import {launch, open, root, site, startServer, VIEW} from './browser.mjs';
+
+let browser, server, url;
+before(async () => {
+  ({server, url} = await startServer());
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const plays = (events, prefix = '') =>
+  events.filter((e) => e.op === 'play' && e.path.startsWith(prefix));
+
+test('the page loads without errors and the splash hands over to the menu at 4 s', async () => {
+  const g = await open(browser, url);
+  await g.frames(1);
+  const runs = await g.events('scene');
+  assert.deepEqual(runs.map((e) => [e.op, e.scene]), [['run', 'SplashScene']]);
+  assert.ok(await g.runUntil(() => mtWeb.events('scene').some((e) => e.scene === 'MenuScene'), 6, 1));
+  const menu = (await g.events('scene')).find((e) => e.scene === 'MenuScene');
+  assert.equal(menu.op, 'replace');
+  // One frame of tolerance, and the trace gives times to the millisecond.
+  assert.ok(Math.abs(menu.t - 4.0) <= 1 / 60 + 0.0005, `menu at ${menu.t}`);
+  assert.deepEqual(await g.events('missing'), []);
+  assert.deepEqual(g.problems, []);
+  await g.page.close();
+});
+
+// Mean difference of two RGBA pictures of one size, 0..255 per channel.
+function meanDifference(a, b) {
+  assert.equal(a.width, b.width);
+  assert.equal(a.height, b.height);
+  let sum = 0;
+  for (let i = 0; i < a.data.length; i += 4) {
+    for (let c = 0; c < 3; ++c) sum += Math.abs(a.data[i + c] - b.data[i + c]);
+  }
+  return sum / (a.width * a.height * 3);
+}
+
+test('the menu looks as the desktop runtime draws it at the same game time', async (t) => {
+  const exe = process.env.MT_NATIVE_EXE || path.join(root, 'build', 'melodytrain');
+  if (!fs.existsSync(exe)) return t.skip('no desktop build at ' + exe);
+  const dir = path.join(site, '..', 'test-output');
+  fs.mkdirSync(dir, {recursive: true});
+  const desktopShot = path.join(dir, 'desktop.png');
+  execFileSync(exe, ['--fixed-step', '--seed', '1', '--window', `${VIEW.width}x${VIEW.height}`,
+                     '--store', path.join(dir, 'store.json'),
+                     '--screenshot-at', `6:${desktopShot}`, '--quit-after', '6'],
+               {env: {...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_RENDER_DRIVER: 'software',
+                      SDL_AUDIODRIVER: 'dummy'}, stdio: ['ignore', 'ignore', 'pipe']});
+  const g = await open(browser, url, {query: 'manual&seed=1&stopAt=6'});
+  await g.runUntil(() => Module.ccall('mt_web_time', 'number', [], []) >= 6 - 1e-6, 7, 30);
+  await g.settle();
+  await g.frames(0);
+  const webShot = path.join(dir, 'web.png');
+  await g.page.screenshot({path: webShot});
+  const diff = meanDifference(PNG.sync.read(fs.readFileSync(desktopShot)), PNG.sync.read(fs.readFileSync(webShot)));
+  t.diagnostic(`mean difference ${diff.toFixed(2)} of 255 (pictures in ${dir})`);
+  assert.ok(diff < 4, `mean difference ${diff}`);
+  assert.deepEqual(g.problems, []);
+  await g.page.close();
+});
+
+test('a touch on the piano wagon opens the piano; keys touched sound, two fingers two keys', async () => {
+  const g = await open(browser, url, {query: 'manual&seed=1&start=menu'});
+  await g.frames(130);  // the train has come in
+  await g.settle();
+  await g.tapNode('wagon1');
+  assert.ok(await g.runUntil(() => mtWeb.events('scene').some((e) => e.scene === 'PianoScene'), 3, 2));
+  await g.frames(60);
+  await g.settle();
+  await g.tapNode('#40');  // the first song: the keyboard comes up
+  await g.frames(120);
+  await g.settle();
+  // Low on a white key, below the black ones (the keyboard's foot is under the screen's edge).
+  const key = async (name) => {
+    const n = await g.json('mt_web_node', name);
+    assert.ok(n.found, name);
+    const p = await g.where(name);
+    return {x: p.x, y: (768 - (Math.max(n.y, 0) + 40)) * VIEW.height / 768};
+  };
+  const before = (await g.events('effect')).length;
+  await g.touch([await key('do')]);
+  let sounds = plays((await g.events('effect')).slice(before));
+  assert.deepEqual(sounds.map((e) => e.path), ['do.ogg']);
+
+  const mark = (await g.events('effect')).length;
+  await g.touch([await key('mi'), await key('sol')]);
+  sounds = plays((await g.events('effect')).slice(mark));
+  assert.deepEqual(sounds.map((e) => e.path).sort(), ['mi.ogg', 'sol.ogg']);
+  assert.equal(sounds[0].frame, sounds[1].frame, 'both keys in one frame');
+  // And they really sound: the page has them playing.
+  const playing = await g.page.evaluate(() => mtWeb.sound.playing());
+  assert.ok(playing.includes('mi.ogg') && playing.includes('sol.ogg'), JSON.stringify(playing));
+  assert.deepEqual(g.problems, []);
+  await g.page.close();
+});
