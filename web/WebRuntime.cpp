@@ -2,8 +2,10 @@
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -21,12 +23,20 @@ constexpr double kMaxFrameTime = 0.1;
 constexpr const char* kCanvas = "#canvas";
 WebRuntime* g_runtime = nullptr;
 
-// Renames in the file system are mirrored into the page's storage, so the results outlive the
-// page with the same file contents and the same crash-safe steps.
+// Each rename of the file system (a save's last step, a broken file moved aside) is made in the
+// page's storage first, so the results outlive the page with the same contents and the same steps;
+// when the storage refuses, the rename is not made and the save reports the failure.
 class WebStoreIo : public StoreIo {
   public:
     bool rename(const std::string& from, const std::string& to) override {
         return mt_js_store_mirror(from.c_str(), to.c_str()) && StoreIo::rename(from, to);
+    }
+    bool renameNoReplace(const std::string& from, const std::string& to) override {
+        if (::access(to.c_str(), F_OK) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        return rename(from, to);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/scene/Director.h"
+#include "engine/scene/DrawOrder.h"
 #include "engine/scene/Node.h"
 #include "engine/services/VideoNode.h"
 
