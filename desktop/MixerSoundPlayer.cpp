@@ -7,6 +7,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "desktop/EffectDecoder.h"
 #include "engine/services/Assets.h"
 #include "engine/services/Log.h"
 #include "engine/services/Trace.h"
@@ -69,24 +70,63 @@ Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
     if (!open_) return nullptr;
     Mix_Chunk* c = nullptr;
     bool report = false;
+    std::string why;
     // Decoding happens outside the lock so the main thread never waits for the loader's file.
     if (assets_.check(path, "sound")) {
+        const std::string file = assets_.fullPath(path);
+        c = decoded(file, why);
         // The file is opened and closed here: the mixer does not release it when decoding fails.
-        if (SDL_RWops* rw = SDL_RWFromFile(assets_.fullPath(path).c_str(), "rb")) {
-            c = Mix_LoadWAV_RW(rw, 0);
-            SDL_RWclose(rw);
+        if (!c) {
+            if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+                c = Mix_LoadWAV_RW(rw, 0);
+                SDL_RWclose(rw);
+            }
         }
         report = !c;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (!c) {
         if (failed_.insert(path).second && report)
-            log_.write("cannot play sound \"%s\": %s", path.c_str(), Mix_GetError());
+            log_.write("cannot play sound \"%s\": %s", path.c_str(),
+                       why.empty() ? Mix_GetError() : why.c_str());
         return nullptr;
     }
     auto [it, inserted] = chunks_.emplace(path, c);
     if (!inserted) Mix_FreeChunk(c);  // the other thread was quicker
     return it->second;
+}
+
+Mix_Chunk* MixerSoundPlayer::decoded(const std::string& file, std::string& why) const {
+    // libav drops the encoder delay and padding of MP3 files, which the mixer's own decoder
+    // keeps: with it every note would start about 25 ms late.
+    if (format_ != AUDIO_S16SYS || channels_ <= 0) return nullptr;
+    Pcm pcm;
+    if (!decodeSound(file, freq_, channels_, pcm, why)) return nullptr;
+    const size_t bytes = pcm.samples.size() * sizeof(int16_t);
+    if (bytes > 0xFFFFFFFFu) {
+        why = "the sound is too long";
+        return nullptr;
+    }
+    auto* buf = static_cast<Uint8*>(SDL_malloc(bytes));
+    if (!buf) {
+        why = "out of memory";
+        return nullptr;
+    }
+    std::memcpy(buf, pcm.samples.data(), bytes);
+    Mix_Chunk* c = Mix_QuickLoad_RAW(buf, static_cast<Uint32>(bytes));
+    if (!c) {
+        SDL_free(buf);
+        why = Mix_GetError();
+        return nullptr;
+    }
+    c->allocated = 1;  // Mix_FreeChunk releases the samples
+    return c;
+}
+
+int MixerSoundPlayer::effectFrames(const std::string& path) {
+    Mix_Chunk* c = chunk(path);
+    if (!c || channels_ <= 0) return -1;
+    return static_cast<int>(c->alen / (sizeof(int16_t) * static_cast<size_t>(channels_)));
 }
 
 Mix_Chunk* MixerSoundPlayer::pitched(const std::string& path, Mix_Chunk* base, float pitch) {

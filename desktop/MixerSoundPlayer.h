@@ -55,10 +55,13 @@ class MixerSoundPlayer : public SoundPlayer {
 
     // Effects sounding now (for tests and statistics).
     int playingEffects() const;
+    // Length in sample frames of an effect as it plays (loaded if need be); -1 when it cannot.
+    int effectFrames(const std::string& path);
     const std::string& currentMusic() const { return music_; }
 
   private:
     Mix_Chunk* chunk(const std::string& path);
+    Mix_Chunk* decoded(const std::string& file, std::string& why) const;
     Mix_Chunk* pitched(const std::string& path, Mix_Chunk* base, float pitch);
     Mix_Music* musicData(const std::string& path);
     void traceEvent(const char* ev, const char* op, const std::string& path, unsigned id);

@@ -1,0 +1,162 @@
+#include "desktop/EffectDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <memory>
+#include <vector>
+
+namespace mt::desktop {
+
+namespace {
+
+std::string avError(int rc) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(rc, buf, sizeof buf);
+    return buf;
+}
+
+struct Decoding {
+    AVFormatContext* fmt = nullptr;
+    AVCodecContext* dec = nullptr;
+    SwrContext* swr = nullptr;
+    AVPacket* pkt = nullptr;
+    AVFrame* frame = nullptr;
+    ~Decoding() {
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+        swr_free(&swr);
+        avcodec_free_context(&dec);
+        avformat_close_input(&fmt);
+    }
+};
+
+// Converts one decoded frame (or, with none, what the resampler still holds) onto the end of out.
+bool convert(SwrContext* swr, const AVFrame* f, Pcm& out) {
+    const int inSamples = f ? f->nb_samples : 0;
+    const int room = swr_get_out_samples(swr, inSamples);
+    if (room < 0) return false;
+    if (room == 0) return true;
+    const size_t at = out.samples.size();
+    out.samples.resize(at + size_t(room) * size_t(out.channels));
+    uint8_t* dst = reinterpret_cast<uint8_t*>(out.samples.data() + at);
+    int got = swr_convert(swr, &dst, room,
+                          f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, inSamples);
+    if (got < 0) {
+        out.samples.resize(at);
+        return false;
+    }
+    out.samples.resize(at + size_t(got) * size_t(out.channels));
+    return true;
+}
+
+}  // namespace
+
+bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std::string& error) {
+    out = Pcm{{}, rate, channels};
+    Decoding d;
+    int rc = avformat_open_input(&d.fmt, file.c_str(), nullptr, nullptr);
+    if (rc < 0) {
+        error = avError(rc);
+        return false;
+    }
+    // The headers of MP3, Ogg and WAV files name the rate and channels; probing further decodes
+    // frames and would double the time of a short note.
+    auto described = [&] {
+        for (unsigned i = 0; i < d.fmt->nb_streams; ++i) {
+            const AVCodecParameters* p = d.fmt->streams[i]->codecpar;
+            if (p->codec_type == AVMEDIA_TYPE_AUDIO && p->sample_rate > 0 &&
+                p->ch_layout.nb_channels > 0)
+                return true;
+        }
+        return false;
+    };
+    if (!described() && (rc = avformat_find_stream_info(d.fmt, nullptr)) < 0) {
+        error = avError(rc);
+        return false;
+    }
+    const AVCodec* codec = nullptr;
+    const int stream = av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (stream < 0 || !codec) {
+        error = "no audio in the file";
+        return false;
+    }
+    d.dec = avcodec_alloc_context3(codec);
+    if (!d.dec || avcodec_parameters_to_context(d.dec, d.fmt->streams[stream]->codecpar) < 0) {
+        error = "cannot set up the decoder";
+        return false;
+    }
+    if ((rc = avcodec_open2(d.dec, codec, nullptr)) < 0) {
+        error = avError(rc);
+        return false;
+    }
+    AVChannelLayout outLayout;
+    av_channel_layout_default(&outLayout, channels);
+    rc = swr_alloc_set_opts2(&d.swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &d.dec->ch_layout,
+                             d.dec->sample_fmt, d.dec->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&outLayout);
+    // A mono file sounds at its own level on every channel, as the mixer's decoder plays it (the
+    // default upmix would lower it by 3 dB).
+    if (rc >= 0 && d.dec->ch_layout.nb_channels == 1 && channels > 1) {
+        std::vector<double> matrix(size_t(channels), 1.0);
+        rc = swr_set_matrix(d.swr, matrix.data(), 1);
+    }
+    if (rc < 0 || swr_init(d.swr) < 0) {
+        error = "cannot convert the samples";
+        return false;
+    }
+    d.pkt = av_packet_alloc();
+    d.frame = av_frame_alloc();
+    if (!d.pkt || !d.frame) {
+        error = "out of memory";
+        return false;
+    }
+    // The packets carry how many samples to skip at the start and the end (the encoder's delay
+    // and padding); the decoder applies them to the frames it hands out.
+    auto drain = [&]() {
+        while ((rc = avcodec_receive_frame(d.dec, d.frame)) >= 0) {
+            bool ok = convert(d.swr, d.frame, out);
+            av_frame_unref(d.frame);
+            if (!ok) return false;
+        }
+        return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
+    };
+    while ((rc = av_read_frame(d.fmt, d.pkt)) >= 0) {
+        if (d.pkt->stream_index == stream) {
+            int sent = avcodec_send_packet(d.dec, d.pkt);
+            av_packet_unref(d.pkt);
+            // A damaged packet is skipped; the rest of the sound still plays.
+            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
+                error = avError(sent);
+                return false;
+            }
+            if (!drain()) {
+                error = "cannot convert the samples";
+                return false;
+            }
+        } else {
+            av_packet_unref(d.pkt);
+        }
+    }
+    if (rc != AVERROR_EOF) {
+        error = avError(rc);
+        return false;
+    }
+    avcodec_send_packet(d.dec, nullptr);
+    if (!drain() || !convert(d.swr, nullptr, out)) {
+        error = "cannot convert the samples";
+        return false;
+    }
+    if (out.samples.empty()) {
+        error = "no samples in the file";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mt::desktop

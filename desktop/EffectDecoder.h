@@ -1,0 +1,20 @@
+#pragma once
+// Decodes a whole sound file to interleaved 16-bit PCM at the device's rate and channel count with
+// libav. The decoder drops the encoder delay and padding that MP3 files declare (their LAME tag),
+// so the first sample of a note is its onset and a note carries no silence at its end.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mt::desktop {
+
+struct Pcm {
+    std::vector<int16_t> samples;  // interleaved
+    int rate = 0, channels = 0;
+    size_t frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
+};
+
+// False with `error` set when the file cannot be read or decoded.
+bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std::string& error);
+
+}  // namespace mt::desktop
