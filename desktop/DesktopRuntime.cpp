@@ -16,6 +16,7 @@ extern "C" {
 #include <sstream>
 
 #include "desktop/DesktopState.h"
+#include "desktop/GrownUpGate.h"
 #include "desktop/MixerSoundPlayer.h"
 #include "desktop/Process.h"
 #include "desktop/Recorder.h"
@@ -142,6 +143,7 @@ DesktopRuntime::~DesktopRuntime() {
     if (engine_) engine_->director().end();
     renderer_.reset();
     engine_.reset();  // closes the audio device with the sound player
+    if (gateText_) SDL_DestroyTexture(gateText_);
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
     // Counted per subsystem, so a second runtime (tests) keeps SDL up for the first.
@@ -212,6 +214,7 @@ void DesktopRuntime::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_QUIT:
             quit_ = true;
+            if (gate_) gate_->refuse("quit");
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -330,6 +333,12 @@ void DesktopRuntime::handleKey(const SDL_KeyboardEvent& k) {
         return;
     }
     if (k.repeat) return;
+    if (gate_) {
+        // The gate takes no game keys; Escape and the back key answer no.
+        if (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK) gate_->refuse("escape");
+        if (sym == SDLK_F11) setFullscreen(!fullscreen());
+        return;
+    }
     switch (sym) {
         case SDLK_ESCAPE:
         case SDLK_AC_BACK:
@@ -420,7 +429,7 @@ bool savePng(const std::string& file, std::vector<uint8_t>& rgba, int w, int h, 
 }  // namespace
 
 void DesktopRuntime::drawAndPresent() {
-    renderer_->drawFrame(engine_->director());
+    drawScene();
     double t = engine_->director().time();
     while (!shots_.empty() && t + 1e-9 >= shots_.front().first) {
         std::string file = shots_.front().second;
@@ -441,7 +450,19 @@ void DesktopRuntime::drawAndPresent() {
     SDL_RenderPresent(sdlRenderer_);
 }
 
+void DesktopRuntime::drawScene() {
+    renderer_->drawFrame(engine_->director());
+    if (!gate_) return;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+    gate_->draw(sdlRenderer_, w, h, gateText_);
+}
+
 bool DesktopRuntime::step() {
+    if (gate_) {
+        gateFrame();
+        return !quit_;
+    }
     if (!ok_ || !pumpEvents()) return false;
     Director& d = engine_->director();
     if (!d.isAnimating()) {
@@ -468,6 +489,12 @@ bool DesktopRuntime::step() {
 }
 
 void DesktopRuntime::runFrames(int n) {
+    if (gate_) {
+        // Frames of the gate only: the game's own frame is the one waiting for the gate's
+        // answer, so what is left of n once the gate has closed is dropped.
+        for (int i = 0; i < n && gate_->open() && !quit_; ++i) gateFrame();
+        return;
+    }
     Director& d = engine_->director();
     for (int i = 0; i < n && !quit_; ++i) {
         uint64_t before = d.frameCount();
@@ -484,7 +511,7 @@ void DesktopRuntime::loop() {
 
 bool DesktopRuntime::capture(std::vector<uint8_t>& rgba, int& w, int& h) {
     if (!ok_) return false;
-    renderer_->drawFrame(engine_->director());
+    drawScene();
     int pitch = 0;
     bool got = readPixels(rgba, w, h, pitch);
     SDL_RenderPresent(sdlRenderer_);
@@ -493,7 +520,7 @@ bool DesktopRuntime::capture(std::vector<uint8_t>& rgba, int& w, int& h) {
 
 bool DesktopRuntime::screenshot(const std::string& file) {
     if (!ok_) return false;
-    renderer_->drawFrame(engine_->director());
+    drawScene();
     int w = 0, h = 0, pitch = 0;
     std::string why = "cannot read the frame";
     bool done = readPixels(pixels_, w, h, pitch) && savePng(file, pixels_, w, h, pitch, why);
@@ -560,6 +587,94 @@ void DesktopRuntime::stopRecording() {
 // --- the process's entry points
 // -------------------------------------------------------------------
 
+void DesktopRuntime::gateFrame() {
+    pumpEvents();
+    if (quit_) gate_->refuse("quit");
+    TouchDispatcher& t = engine_->touches();
+    for (const auto& q : t.takeQueued()) gate_->touch(q.phase, q.id, q.location);
+    Uint64 now = SDL_GetPerformanceCounter();
+    double dt = 1.0 / 60.0;
+    if (!opts_.fixedStep && gateLast_ != 0)
+        dt = std::clamp(seconds(gateLast_, now), 0.0, kMaxFrameTime);
+    gate_->step(dt);
+    drawScene();
+    SDL_RenderPresent(sdlRenderer_);
+    if (paced_ && gateLast_ != 0) {
+        double left = 1.0 / 60.0 - seconds(now, SDL_GetPerformanceCounter());
+        if (left > 0.0005) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+    }
+    gateLast_ = now;
+}
+
+bool DesktopRuntime::askGrownUp(const std::string& what) {
+    Log& log = engine_->log();
+    if (!ok_ || gate_) {
+        log.write("grown-ups' gate for %s: refused (another gate is open)", what.c_str());
+        return false;
+    }
+    gate_ = std::make_unique<GrownUpGate>(what);
+    gateLast_ = 0;
+    // Fingers and keys down now belong to the game; they end for it here.
+    TouchDispatcher& t = engine_->touches();
+    engine_->keys().cancelAll();
+    std::vector<std::pair<int, Vec2>> down;
+    for (const auto& [id, touch] : t.activeTouches())
+        if (id < KeyTouches::kFirstId) down.emplace_back(id, touch.location);
+    fingers_.clear();
+    mouseDown_ = false;
+    const std::string textPicture = "Desktop/gate.png";
+    if (!gateText_ && engine_->assets().exists(textPicture))
+        gateText_ = IMG_LoadTexture(sdlRenderer_, engine_->assets().fullPath(textPicture).c_str());
+    log.write("grown-ups' gate for %s: shown", what.c_str());
+    while (gate_->open()) {
+        if (quit_) {
+            gate_->refuse("quit");
+        } else if (script_) {
+            if (scriptNext_ < script_->commands.size()) {
+                const ScriptCommand& c = script_->commands[scriptNext_++];
+                std::string error;
+                if (!runScriptCommand(c, *this, error)) {
+                    scriptError_ = error;
+                    gate_->refuse("the script failed");
+                }
+            } else {
+                gate_->refuse("the script ended");
+            }
+        } else {
+            gateFrame();
+        }
+    }
+    bool passed = gate_->state() == GrownUpGate::State::Passed;
+    if (passed)
+        log.write("grown-ups' gate for %s: passed", what.c_str());
+    else
+        log.write("grown-ups' gate for %s: refused (%s)", what.c_str(), gate_->reason().c_str());
+    gate_.reset();
+    // What the gate took is not the game's; the touches the game held end as cancelled.
+    t.takeQueued();
+    for (const auto& [id, at] : down) t.queue(TouchPhase::Cancelled, id, at);
+    return passed;
+}
+
+bool DesktopRuntime::runScript(const Script& s, std::string& error) {
+    script_ = &s;
+    scriptNext_ = 0;
+    scriptError_.clear();
+    bool ok = true;
+    while (ok && scriptNext_ < s.commands.size()) {
+        const ScriptCommand& c = s.commands[scriptNext_++];
+        ok = runScriptCommand(c, *this, error);
+        if (ok && !scriptError_.empty()) {
+            error = scriptError_;
+            ok = false;
+        }
+    }
+    // Events queued by the last lines still reach the game.
+    if (ok && engine_->touches().hasQueued()) runFrames(1);
+    script_ = nullptr;
+    return ok;
+}
+
 int run(const Options& o, Application& app, const std::function<void(Engine&)>& setup) {
     Script script;
     bool haveScript = !o.scriptFile.empty();
@@ -598,7 +713,7 @@ int run(const Options& o, Application& app, const std::function<void(Engine&)>& 
     int code = 0;
     if (haveScript) {
         std::string error;
-        if (!runScript(script, rt, error)) {
+        if (!rt.runScript(script, error)) {
             TraceFields f;
             f["text"] = error;
             rt.event("error", std::move(f));
@@ -637,6 +752,11 @@ void stopRecording() {
     if (DesktopRuntime* rt = state().runtime) rt->stopRecording();
 }
 
+bool askGrownUp(const std::string& what) {
+    DesktopRuntime* rt = state().runtime;
+    return rt && rt->askGrownUp(what);
+}
+
 std::string lastRecordingPath() {
     return state().lastRecording;
 }
@@ -645,6 +765,14 @@ void registerRecordingCalls(HostBridge& b, const std::string& cls, const std::st
                             const std::string& boolSig) {
     b.registerMethod(cls, "startRecording", voidSig, [](const std::vector<std::string>&) {
         HostResult r;
+        // Writing into the videos folder is asked of a grown-up once a run.
+        if (!state().recordingAllowed) {
+            state().recordingAllowed = askGrownUp("recording the screen");
+            if (!state().recordingAllowed) {
+                r.failed = true;
+                return r;
+            }
+        }
         r.failed = !startRecording();
         return r;
     });
@@ -660,6 +788,11 @@ void registerRecordingCalls(HostBridge& b, const std::string& cls, const std::st
             return HostResult{false};
         }
         if (e) e->log().write("recording saved at %s", path.c_str());
+        if (!askGrownUp("opening the recordings folder")) {
+            HostResult refused;
+            refused.failed = true;
+            return refused;
+        }
         openWithDesktop(std::filesystem::path(path).parent_path().string());
         return HostResult{true};
     });

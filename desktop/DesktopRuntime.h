@@ -44,6 +44,9 @@ bool startRecording();
 void stopRecording();
 // The recording just finished; empty once a new one starts, or when the last one failed.
 std::string lastRecordingPath();
+// Shows the grown-ups' gate over the game and waits for its outcome (each logged); true when a
+// grown-up passed it. False without a runtime.
+bool askGrownUp(const std::string& what);
 // The recording host calls under one class: "startRecording" and "stopRecording" (`voidSig`), and
 // "showEveryplaySharing" (`boolSig`), which shows where the recording just made is saved. A
 // recording that cannot start is a failed call.
@@ -57,6 +60,7 @@ class MixerSoundPlayer;
 class Recorder;
 class Renderer;
 class SoundControls;
+class GrownUpGate;
 
 class DesktopRuntime : public ScriptHost, public TraceSink {
   public:
@@ -108,12 +112,22 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     void stopRecording();
     bool recording() const;
 
+    // The grown-ups' gate (GrownUpGate.h): runs frames of the gate over the frozen game until it
+    // is passed or refused. In a script, the script's next commands drive it; a gate still open
+    // when the script ends is refused.
+    bool askGrownUp(const std::string& what);
+    bool gateOpen() const { return gate_ != nullptr; }
+    // A script run so that a gate opened from inside it takes the commands that follow.
+    bool runScript(const Script& s, std::string& error);
+
     // Trace lines on standard error, or in Options::trace.
     void event(const std::string& ev, TraceFields fields) override;
 
   private:
     void handle(const SDL_Event& e);
     void handleKey(const SDL_KeyboardEvent& k);
+    void drawScene();
+    void gateFrame();
     void updateFrameSize();
     void drawAndPresent();
     bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h, int& pitch);
@@ -128,6 +142,12 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<SoundControls> soundControls_;
+    std::unique_ptr<GrownUpGate> gate_;
+    SDL_Texture* gateText_ = nullptr;
+    Uint64 gateLast_ = 0;
+    const Script* script_ = nullptr;
+    size_t scriptNext_ = 0;
+    std::string scriptError_;
     MixerSoundPlayer* mixer_ = nullptr;
     Application* app_ = nullptr;
     bool quit_ = false, background_ = false, paced_ = true, mouseDown_ = false;

@@ -11,6 +11,7 @@ struct DesktopState {
     DesktopRuntime* runtime = nullptr;  // the runtime whose window is open, if any
     std::string recordingFolder;        // empty: <videos folder>/melodytrain
     std::string lastRecording;          // the last recording written whole
+    bool recordingAllowed = false;      // a grown-up allowed recording in this run
 };
 
 DesktopState& state();

@@ -165,6 +165,13 @@ int runHeadless(const Args& a, GameApplication& app) {
 }
 
 #ifdef MT_HAVE_DESKTOP
+// A grown-up said no: the call fails, so the game's operation ends there.
+mt::HostResult refused() {
+    mt::HostResult r;
+    r.failed = true;
+    return r;
+}
+
 int runDesktop(const Args& a, GameApplication& app) {
     mt::desktop::Options o;
     o.assets = a.assets;
@@ -184,6 +191,7 @@ int runDesktop(const Args& a, GameApplication& app) {
         const auto& s = platform::settings();
         b.registerMethod(s.activityClass, "showAppDetails", platform::kVoidSignature,
                          [](const std::vector<std::string>&) {
+                             if (!mt::desktop::askGrownUp("the store page")) return refused();
                              const std::string& link = platform::settings().storeLink;
                              if (!mt::desktop::openWithDesktop(link))
                                  mt::log().write("could not open the store page %s", link.c_str());
@@ -191,6 +199,7 @@ int runDesktop(const Args& a, GameApplication& app) {
                          });
         b.registerMethod(s.shareClass, s.shareMethod, platform::kShareSignature,
                          [](const std::vector<std::string>& args) {
+                             if (!mt::desktop::askGrownUp("sharing")) return refused();
                              for (size_t i = 0; i < args.size(); ++i)
                                  mt::log().write("share text %zu: %s", i + 1, args[i].c_str());
                              return mt::HostResult{};

@@ -92,6 +92,14 @@ void TouchDispatcher::queue(TouchPhase phase, int id, Vec2 location) {
     queue_.push_back({phase, id, location});
 }
 
+std::vector<TouchDispatcher::Queued> TouchDispatcher::takeQueued() {
+    std::vector<Queued> out;
+    out.reserve(queue_.size());
+    for (const Event& e : queue_) out.push_back({e.phase, e.id, e.location});
+    queue_.clear();
+    return out;
+}
+
 void TouchDispatcher::deliver(Node* root, bool ignore) {
     std::vector<Event> events;
     events.swap(queue_);

@@ -32,6 +32,13 @@ class TouchDispatcher {
     // Raw input from the runtime, in design points.
     void queue(TouchPhase phase, int id, Vec2 location);
     bool hasQueued() const { return !queue_.empty(); }
+    struct Queued {
+        TouchPhase phase;
+        int id;
+        Vec2 location;
+    };
+    // Hands over what is queued without delivering it: a host's dialog over the game takes it.
+    std::vector<Queued> takeQueued();
     // Delivers what is queued to the listeners below `root` (the running scene). With `ignore`
     // (a transition runs), the events are dropped.
     void deliver(Node* root, bool ignore);

@@ -176,6 +176,7 @@ TEST(DesktopRecording, FailedStartIsAFailedCallAndSharesNothing) {
     std::ofstream(d.dir / "plain") << "not a folder";
     mt::desktop::state().recordingFolder = d.dir / "plain/videos";
     mt::desktop::state().lastRecording = d.dir / "earlier.mp4";
+    mt::desktop::state().recordingAllowed = true;  // a grown-up said yes earlier in the run
     EXPECT_FALSE(b.callStatic("Rec", "startRecording", "()V").has_value());
     EXPECT_FALSE(d.rt->recording());
     EXPECT_EQ(d.countLogs("Rec.startRecording()V failed"), 1);
