@@ -89,12 +89,7 @@
         window.FS = Module.FS || FS;
         document.getElementById('loading').classList.add('done');
         mtWeb.ready = true;
-        // Now the first screen is up: the service worker may keep the whole pack for offline play.
-        if (navigator.serviceWorker && !query.has('nosw')) {
-          navigator.serviceWorker.ready.then((reg) => {
-            if (reg.active) reg.active.postMessage({op: 'keep-pack'});
-          });
-        }
+        keepPackOnceTheMenuIsUp();
       }],
       onAbort: (what) => fail('The game stopped: ' + what),
     };
@@ -102,6 +97,24 @@
     s.src = 'melodytrain.js';
     s.onerror = () => fail('The game could not be loaded. Check the connection and reload.');
     document.body.appendChild(s);
+  }
+
+  // Once the menu has all it shows, the service worker may keep the whole pack for offline play.
+  function keepPackOnceTheMenuIsUp() {
+    if (!navigator.serviceWorker || query.has('nosw')) return;
+    navigator.serviceWorker.addEventListener('message', (e) => {
+      if (e.data && e.data.op === 'pack-kept') {
+        mtWeb.packKept = e.data.files;
+        mtWeb.log('kept ' + e.data.files + ' files for offline play');
+      }
+    });
+    const wait = setInterval(() => {
+      if (!mtWeb.scenesSeen.has('MenuScene') || mtWeb.pending() > 0) return;
+      clearInterval(wait);
+      setTimeout(() => navigator.serviceWorker.ready.then((reg) => {
+        if (reg.active) reg.active.postMessage({op: 'keep-pack'});
+      }), 2000);
+    }, 250);
   }
 
   boot().catch((e) => fail('The game could not be loaded (' + e.message + '). Check the connection and reload.'));

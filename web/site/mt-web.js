@@ -12,6 +12,7 @@
     traceLines: [],        // every trace line of this page, as the other runtimes write them
     traceToConsole: query.has('trace'),
     bytesFetched: 0,       // pack bytes fetched by this page (pictures, sounds, video)
+    scenesSeen: new Set(), // scene classes that have run
   };
   window.mtWeb = mtWeb;
 
@@ -42,7 +43,10 @@
     if (mtWeb.traceToConsole) console.log(line);
     if (line.indexOf('"ev":"scene"') > 0) {
       const e = JSON.parse(line);
-      if (e.op !== 'pop' && e.scene) mtWeb.fetchGroup(e.scene);
+      if (e.op !== 'pop' && e.scene) {
+        mtWeb.scenesSeen.add(e.scene);
+        mtWeb.fetchGroup(e.scene);
+      }
     }
   };
   mtWeb.events = function (ev) {

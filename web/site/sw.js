@@ -4,8 +4,11 @@
 
 const VERSION = '@VERSION@';
 const CACHE = 'melodytrain-' + VERSION;
-const SHELL = ['./', 'index.html', 'boot.js', 'mt-web.js', 'melodytrain.js', 'melodytrain.wasm',
-               'pack-index.json', 'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png'];
+// Kept at install: the small files of the page. The game's .wasm and the pack follow once the
+// first screen is up, so a first visit downloads nothing twice before it can play.
+const SHELL = ['./', 'index.html', 'boot.js', 'mt-web.js', 'melodytrain.js', 'pack-index.json',
+               'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png'];
+const LATER = ['melodytrain.wasm'];
 
 self.addEventListener('install', (e) => {
   e.waitUntil(caches.open(CACHE).then((c) => c.addAll(SHELL)).then(() => self.skipWaiting()));
@@ -26,9 +29,7 @@ self.addEventListener('fetch', (e) => {
     const hit = await c.match(req, {ignoreSearch: true});
     if (hit) return hit;
     const r = await fetch(req);
-    if (r.ok && r.status === 200 && new URL(req.url).pathname.indexOf('/pack/') >= 0) {
-      c.put(req, r.clone());
-    }
+    if (r.ok && r.status === 200) c.put(req, r.clone());
     return r;
   }));
 });
@@ -43,7 +44,8 @@ self.addEventListener('message', (e) => {
 async function keepPack() {
   const c = await caches.open(CACHE);
   const index = await (await c.match('pack-index.json') || fetch('pack-index.json')).json();
-  const urls = Object.keys(index.files).map((p) => 'pack/' + p.split('/').map(encodeURIComponent).join('/'));
+  const urls = LATER.concat(Object.keys(index.files).filter((p) => index.files[p].text === undefined)
+    .map((p) => 'pack/' + p.split('/').map(encodeURIComponent).join('/')));
   let next = 0, kept = 0;
   async function worker() {
     while (next < urls.length) {

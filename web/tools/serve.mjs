@@ -18,6 +18,7 @@ const TYPES = {
 export function serve(root, port = 8080, host = '127.0.0.1') {
   const base = path.resolve(root);
   const server = http.createServer((req, res) => {
+    res.on('finish', () => { server.bytesSent += res.bodyBytes || 0; });
     let rel;
     try {
       rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -50,14 +51,18 @@ export function serve(root, port = 8080, host = '127.0.0.1') {
         res.writeHead(206, {...headers, 'Content-Range': `bytes ${start}-${end}/${st.size}`,
                             'Content-Length': end - start + 1});
         if (req.method === 'HEAD') return res.end();
+        res.bodyBytes = end - start + 1;
         fs.createReadStream(file, {start, end}).pipe(res);
         return;
       }
       res.writeHead(200, {...headers, 'Content-Length': st.size});
       if (req.method === 'HEAD') return res.end();
+      res.bodyBytes = st.size;
       fs.createReadStream(file).pipe(res);
     });
   });
+  // Body bytes sent, for the tests' download budget.
+  server.bytesSent = 0;
   return new Promise((ok, fail) => {
     server.once('error', fail);
     server.listen(port, host, () => ok(server));

@@ -1,0 +1,78 @@
+// The site as a parent's tablet gets it: download sizes, offline play after the first visit,
+// the page going to the background and back, the trace on the console.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {serve} from '../tools/serve.mjs';
+import {launch, open, site, startServer} from './browser.mjs';
+
+const MB = 1024 * 1024;
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+test('the .wasm is at most 3 MB', () => {
+  const size = fs.statSync(path.join(site, 'melodytrain.wasm')).size;
+  assert.ok(size <= 3 * MB, `${size} bytes`);
+});
+
+test('a first visit is playable after at most 5 MB, and plays offline on the next', async (t) => {
+  let server = await serve(site, 0);
+  const port = server.address().port;
+  const url = `http://127.0.0.1:${port}/`;
+  const context = await browser.createBrowserContext();
+  // Real time, as a visitor has it.
+  const g = await open(browser, url, {query: 'fixed', context});
+  await g.page.waitForFunction(() => mtWeb.scenesSeen.has('MenuScene') && mtWeb.pending() === 0,
+                               {timeout: 120000, polling: 200});
+  const firstScreen = server.bytesSent;
+  t.diagnostic(`first screen after ${(firstScreen / MB).toFixed(2)} MB`);
+  assert.ok(firstScreen <= 5 * MB, `${firstScreen} bytes before the menu could be played`);
+  // Then the whole pack is kept for offline play.
+  await g.page.waitForFunction(() => mtWeb.packKept > 0, {timeout: 180000, polling: 500});
+  assert.deepEqual(g.problems, []);
+
+  // The server goes away; the game still opens, shows its menu and opens the piano.
+  await new Promise((ok) => server.close(ok));
+  server.closeAllConnections?.();
+  await g.page.reload({waitUntil: 'load'});
+  await g.page.waitForFunction(() => window.mtWeb && mtWeb.ready, {timeout: 60000});
+  await g.page.waitForFunction(() => mtWeb.scenesSeen.has('MenuScene') && mtWeb.pending() === 0,
+                               {timeout: 60000, polling: 200});
+  const logs = (await g.events('log')).map((e) => e.text);
+  assert.ok(!logs.some((l) => /cannot (draw|play)/.test(l)), logs.join('\n'));
+  assert.deepEqual(await g.events('missing'), []);
+  assert.deepEqual(g.problems.filter((p) => !/ERR_CONNECTION_REFUSED|Failed to load resource/.test(p)), []);
+  await context.close();
+});
+
+test('the page hidden is the game in the background: no frames, music paused, then back', async () => {
+  const {server, url} = await startServer();
+  const g = await open(browser, url, {query: 'manual&seed=1&start=menu&trace&nosw'});
+  const consoleLines = [];
+  g.page.on('console', (m) => consoleLines.push(m.text()));
+  await g.frames(30);
+  const setHidden = (hidden) => g.page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', {configurable: true, get: () => h});
+    Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (h ? 'hidden' : 'visible')});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  const t0 = await g.time();
+  await g.frames(60);
+  assert.equal(await g.time(), t0, 'no game time passes in the background');
+  const app = await g.events('app');
+  assert.deepEqual(app.map((e) => e.op), ['background']);
+  assert.ok((await g.events('music')).some((e) => e.op === 'pause'));
+  await setHidden(false);
+  await g.frames(60);
+  assert.ok(await g.time() > t0);
+  assert.deepEqual((await g.events('app')).map((e) => e.op), ['background', 'foreground']);
+  // With ?trace the same lines reach the console.
+  assert.ok(consoleLines.some((l) => l.includes('"ev":"app"') && l.includes('"op":"foreground"')));
+  assert.deepEqual(g.problems, []);
+  await g.page.close();
+  server.close();
+});
