@@ -16,6 +16,7 @@
 #include "engine/scene/Director.h"
 #include "game/app/GameApplication.h"
 #include "game/app/StartScene.h"
+#include "game/app/ToddlerChecks.h"
 #include "game/memory/SimonGame.h"
 #include "game/platform/HostCalls.h"
 #ifdef MT_HAVE_DESKTOP
@@ -34,6 +35,9 @@ Plays the game in a window (default) or runs it headless.
                           default: standard error)
   --strict-assets         headless: exit with 1 at the end when an asset was missing
   --monkey N              headless: send N random touches and app events (with --seed)
+  --toddler               with --monkey: play like a small child (palms, buttons released
+                          together, quick re-taps, taps during transitions) and check the game's
+                          invariants after every frame; a broken one exits with 1
   --store FILE            results file (default $XDG_DATA_HOME/melodytrain/store.json;
                           headless default: kept in memory)
   --assets DIR            asset pack folder (default: the generated pack)
@@ -59,6 +63,7 @@ struct Args {
     bool haveSeed = false;
     uint32_t seed = 1;
     long monkey = -1;
+    bool toddler = false;
     int frameW = 1920, frameH = 1080, windowW = 0, windowH = 0;
     double quitAfter = -1;
     std::vector<std::pair<double, std::string>> shots;
@@ -147,9 +152,19 @@ int runHeadless(const Args& a, GameApplication& app) {
         }
         for (int song = 1; song <= 6; ++song)
             mo.jumps.push_back([song] { return SimonGame::createScene(song, 1 + song % 2); });
+        if (a.toddler) {
+            mo.toddler = true;
+            mo.maxSceneDepth = 2;  // the menu under the info screen, at most
+            mo.invariants = app::toddlerChecks();
+        }
         mt::MonkeyReport r = mt::runMonkey(rt, mo);
         std::cout.flush();
         std::cerr << r.summary();
+        if (r.broken) {
+            std::fprintf(stderr, "melodytrain: invariant broken (seed %u, event %ld): %s\n", r.seed,
+                         r.brokenEvent, r.brokenInvariant.c_str());
+            code = 1;
+        }
     } else {
         std::string error;
         code = rt.run(script, error);
@@ -230,6 +245,8 @@ int main(int argc, char** argv) {
             a.headless = true;
         } else if (opt == "--strict-assets") {
             a.strictAssets = true;
+        } else if (opt == "--toddler") {
+            a.toddler = true;
         } else if (opt == "--fullscreen") {
             a.fullscreen = true;
         } else if (opt == "--fixed-step") {
@@ -282,6 +299,7 @@ int main(int argc, char** argv) {
             return bad("unknown option \"" + opt + "\"");
         }
     }
+    if (a.toddler && a.monkey < 0) return bad("--toddler goes with --monkey N");
     std::string lookedAt;
     if (a.assets.empty()) {
         a.assets = defaultAssets(argv[0]);

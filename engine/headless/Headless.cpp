@@ -87,6 +87,7 @@ void HeadlessRuntime::runFrames(int n) {
     for (int i = 0; i < n; ++i) {
         if (!d.isAnimating()) return;
         d.frame(1.0 / 60.0);
+        if (afterFrame_) afterFrame_();
     }
 }
 

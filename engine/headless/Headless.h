@@ -39,6 +39,8 @@ class HeadlessRuntime : public ScriptHost, public TraceSink {
     bool launch(Application& app);
     // Frames of exactly 1/60 s; none while the frame loop is stopped.
     void runFrames(int n) override;
+    // Called after every frame (random play checks its invariants there); empty to remove.
+    void setAfterFrame(std::function<void()> f) { afterFrame_ = std::move(f); }
     void advance(double seconds) { runFrames(static_cast<int>(seconds * 60.0 + 0.5)); }
     void background() override;
     void foreground() override;
@@ -70,6 +72,7 @@ class HeadlessRuntime : public ScriptHost, public TraceSink {
     std::unique_ptr<Engine> engine_;
     Application* app_ = nullptr;
     std::vector<std::string> lines_;
+    std::function<void()> afterFrame_;
     std::mutex traceMutex_;  // the loader thread's preloads and logs reach the trace too
     // Lines from other threads wait here until their worker is joined, so the trace does not depend
     // on how the threads were scheduled.

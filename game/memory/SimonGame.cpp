@@ -335,7 +335,10 @@ bool SimonGame::init() {
     sound().preloadEffect(kWrongSound);
 
     scheduleOnce("Animate", 0.0f, [this](float dt) { Animate(dt); });
-    scheduleOnce("manageSound", 2.0f, [this](float dt) { manageSound(dt); });
+    // The first phrase starts here unless the pause bar's play button has started it already.
+    scheduleOnce("manageSound", 2.0f, [this](float dt) {
+        if (!flowBusy && !childTurn) manageSound(dt);
+    });
     scheduleOnce("animateStarShake", 0.0f, [this](float dt) { animateStarShake(dt); });
     // The back key: the song list from a result plate or the pause bar; while playing it pauses.
     std::vector<Node*> back;

@@ -246,6 +246,17 @@ const Row kRows[] = {
                  return std::string();
          return std::string("the replay's first note did not sound");
      }},
+    {"memory: pause and play before the first phrase start it once",
+     [](Fixture& f) { f.open(SimonGame::createScene(1, 1), 0.1); },
+     "tap {pauseButton}\nwait 0.45\ntap {playButton}\nwait 2.5",
+     {},
+     [](Fixture& f) {
+         const std::string first = memory::noteFile(1, 1, 1);
+         int plays = 0;
+         for (auto& e : f.rt->events("effect"))
+             if (e.value("op", "") == "play" && e.value("path", "") == first) ++plays;
+         return expect(plays == 1, "the first note played " + std::to_string(plays) + " times");
+     }},
     {"lesson: back and a note lifted together only go back",
      [](Fixture& f) { f.open(LearnScene::scene(), 0.5); },
      "down 1 {#159}\ndown 2 675 384\nframes 2\nup 1 {#159}\nup 2 675 384\nwait 0.2",
