@@ -123,6 +123,9 @@ bool parseScript(const std::string& text, Script& out, std::string& error) {
             c.op = ScriptCommand::Op::TapNode;
             c.text = rest(in);
             if (c.text.empty()) return fail("tap-node needs a node path");
+            std::vector<std::string> steps;
+            if (std::string why; !splitNodePath(c.text, steps, &why))
+                return fail("tap-node: " + why);
         } else if (word == "drag") {
             if (!readNumber(in, x) || !readNumber(in, y) || !readNumber(in, x2) ||
                 !readNumber(in, y2))
@@ -337,13 +340,41 @@ void collect(Node* n, const std::string& step, std::vector<Node*>& out) {
 
 }  // namespace
 
+bool splitNodePath(const std::string& path, std::vector<std::string>& steps, std::string* error) {
+    steps.clear();
+    std::string step;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            steps.push_back(std::move(step));
+            step.clear();
+            continue;
+        }
+        // A quoted picture path keeps its slashes: @"Info/btn_voltar.png".
+        if (path[i] == '@' && step.empty() && i + 1 < path.size() && path[i + 1] == '"') {
+            size_t close = path.find('"', i + 2);
+            if (close == std::string::npos) {
+                if (error) *error = "unterminated quote in node path \"" + path + "\"";
+                return false;
+            }
+            step = "@" + path.substr(i + 2, close - i - 2);
+            i = close;
+            if (i + 1 < path.size() && path[i + 1] != '/') {
+                if (error) *error = "a quoted picture must end its step in \"" + path + "\"";
+                return false;
+            }
+        } else {
+            step += path[i];
+        }
+    }
+    return true;
+}
+
 Node* findNodePath(Node* root, const std::string& path) {
+    std::vector<std::string> steps;
+    if (!splitNodePath(path, steps, nullptr)) return nullptr;
     Node* cur = root;
-    size_t start = 0;
-    while (cur && start <= path.size()) {
-        size_t slash = path.find('/', start);
-        std::string step =
-            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    for (const std::string& step : steps) {
+        if (!cur) break;
         std::vector<Node*> found;
         collect(cur, step, found);
         Node* pick = nullptr;
@@ -355,8 +386,6 @@ Node* findNodePath(Node* root, const std::string& path) {
         }
         if (!pick && !found.empty()) pick = found.front();
         cur = pick;
-        if (slash == std::string::npos) break;
-        start = slash + 1;
     }
     return cur;
 }

@@ -70,10 +70,14 @@ bool runScript(const Script& s, ScriptHost& host, std::string& error);
 // One command; runScript is these in order, then one frame for events still queued.
 bool runScriptCommand(const ScriptCommand& c, ScriptHost& host, std::string& error);
 
-// Node paths: steps separated by '/', each a name, "#tag" or "@picture". Each step is searched
-// depth first below the previous one; the first visible match with a non-empty box wins, else the
-// first.
+// Node paths: steps separated by '/', each a name, "#tag" or "@picture"; a picture path holding a
+// '/' is quoted, @"Info/btn_voltar.png". Each step is searched depth first below the previous one;
+// the first visible match with a non-empty box wins, else the first. Null when nothing matches or
+// the path is malformed.
 Node* findNodePath(Node* root, const std::string& path);
+// The steps of a node path (quotes removed); false with `error` set on an unterminated quote or
+// text after a closing quote.
+bool splitNodePath(const std::string& path, std::vector<std::string>& steps, std::string* error);
 // The `tree` event of the running scene: nodes in drawing order with their facts.
 void traceTree(Engine& e);
 
