@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/input/SingleTouch.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
@@ -125,12 +126,8 @@ bool InfoScene::init() {
     creditsGroup->setPosition(0, 0);
     addChild(creditsGroup, 2);
 
-    mt::OneByOneListener listener;
-    listener.swallow = true;
-    listener.onBegan = [this](const mt::Touch& t) { return onTouchBegan(t); };
-    listener.onMoved = [this](const mt::Touch& t) { onTouchMoved(t); };
-    listener.onEnded = [this](const mt::Touch& t) { onTouchEnded(t); };
-    mt::engine().touches().add(this, std::move(listener));
+    mt::addSingleTouchListener(this, &InfoScene::onTouchBegan, &InfoScene::onTouchMoved,
+                               &InfoScene::onTouchEnded);
     setBackAction(mt::pressFirstOf({back.get()}));
     return true;
 }

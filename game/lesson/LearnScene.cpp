@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/action/Action.h"
+#include "engine/input/SingleTouch.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
 #include "game/menu/MenuScene.h"
@@ -54,12 +55,8 @@ LearnScene::LearnScene() : margin(20.0f), staff(nullptr), labelFlash(nullptr), m
 bool LearnScene::init() {
     if (!mt::Layer::init()) return false;
 
-    mt::OneByOneListener listener;
-    listener.swallow = true;
-    listener.onBegan = [this](const mt::Touch& t) { return onTouchBegan(t); };
-    listener.onMoved = [this](const mt::Touch& t) { onTouchMoved(t); };
-    listener.onEnded = [this](const mt::Touch& t) { onTouchEnded(t); };
-    mt::engine().touches().add(this, std::move(listener));
+    mt::addSingleTouchListener(this, &LearnScene::onTouchBegan, &LearnScene::onTouchMoved,
+                               &LearnScene::onTouchEnded);
 
     winSize = mt::director().getWinSize();
     const float w = winSize.width, h = winSize.height, m = margin;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/input/SingleTouch.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/layout/Layout.h"
 #include "engine/scene/Director.h"
@@ -30,12 +31,8 @@ MenuScene::MenuScene()
 bool MenuScene::init() {
     if (!mt::Layer::init()) return false;
 
-    mt::OneByOneListener listener;
-    listener.swallow = true;
-    listener.onBegan = [this](const mt::Touch& t) { return onTouchBegan(t); };
-    listener.onMoved = [this](const mt::Touch& t) { onTouchMoved(t); };
-    listener.onEnded = [this](const mt::Touch& t) { onTouchEnded(t); };
-    mt::engine().touches().add(this, listener);
+    mt::addSingleTouchListener(this, &MenuScene::onTouchBegan, &MenuScene::onTouchMoved,
+                               &MenuScene::onTouchEnded);
 
     mt::Size win = mt::director().getWinSize();
     w = win.width;
