@@ -1,5 +1,7 @@
 #include "game/memory/MemoryState.h"
 
+#include "songs/MemorySongs.h"
+
 int armazenamentoTemporarioMusica = 0;
 int armazenamentoTemporarioInstrumentos = 0;
 int musicNumber = 0;
@@ -70,20 +72,11 @@ std::vector<int>* keyList(int song) {
 }
 
 void fillFixedLists() {
-    intervalosMusica02QDTM = {4, 4, 4, 3};
-    intervalosMusicaLNPDV = {6, 4, 5, 6, 4, 5};
-    intervalosMusica01Cordas = {5, 3, 5, 3, 5, 3, 5, 3};
-    intervalosMusicaAtche = {4, 4, 4, 5, 4, 4, 4, 5};
-    intervalosMusicaNRua = {6, 6, 6, 5, 6, 6, 6, 4, 6, 6, 6, 4};
-    intervalosMusicaCondessa = {6, 6, 7, 5, 5, 6, 5, 6, 8, 5, 5, 6};
-    sequenciaNotas02QDTM = digits("456676557564534");
-    sequenciaNotasLNPDV = digits("345316531653423345316531653421");
-    sequenciaNotas01Cordas = digits("51111577777717655666657777773211");
-    sequenciaNotasAtche = digits("1137217666642176611372176666421766");
-    sequenciaNotasNestaRua =
-        digits("5511531576525522756532155113217657654527543215511321765765452754321");
-    sequenciaNotasCondessa =
-        digits("4564765355576543344671277772176556667172175777217655666712777721765544");
+    for (int song = 1; song <= songs::kMemorySongs; ++song) {
+        const songs::MemorySong& t = songs::memorySongs()[song - 1];
+        *phraseList(song) = t.phrases;
+        *keyList(song) = digits(t.keys);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "songs/MemorySongs.h"
+
 // One note: how long it lasts, its sound file number and the star it lights.
 class SoundNoteaa {
   public:
@@ -32,7 +34,7 @@ class MusicList {
 };
 
 namespace memory {
-constexpr int kSongs = 6;
+constexpr int kSongs = songs::kMemorySongs;
 // Number of notes of a song 1..6, 0 otherwise.
 int noteCount(int song);
 // Sound file of note `sound` (counted from 1) of a song and instrument; empty when there is none.

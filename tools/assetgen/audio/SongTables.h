@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "songs/MemorySongs.h"
+
 namespace assetgen::audio {
 
 // Note names of the keyboard and their pitches (MIDI numbers, C4 = 60). The two top black keys
@@ -15,19 +17,10 @@ struct NoteName {
 const std::vector<NoteName>& noteNames();
 int noteMidi(const std::string& name);  // throws for an unknown name
 
-// The song memory game: per song its folder, star and key-name digits (one per note), phrase
-// lengths, and the note durations in seconds for strings ("Cordas") and wind ("Sopro").
-// Key-name digits 1..7 are Do..Si, C4..B4.
-struct MemorySong {
-    const char* folder;
-    const char* stars;
-    const char* keys;
-    std::vector<int> phrases;
-    std::vector<double> strings;
-    std::vector<double> wind;
-};
-const std::vector<MemorySong>& memorySongs();  // songs 1..6 at indices 0..5
-int keyDigitMidi(char digit);                  // '1' -> 60 ... '7' -> 71
+// The song memory game's tables live in songs/MemorySongs.h, shared with the game.
+using songs::MemorySong;
+using songs::memorySongs;
+int keyDigitMidi(char digit);  // '1' -> 60 ... '7' -> 71
 
 // The piano game's songs: the music file, the start offset of the star chain, and the chart
 // (time in seconds from the chain's start, key name).
