@@ -17,6 +17,7 @@ extern "C" {
 
 #include "desktop/DesktopState.h"
 #include "desktop/GrownUpGate.h"
+#include "desktop/MidiInput.h"
 #include "desktop/MixerSoundPlayer.h"
 #include "desktop/Process.h"
 #include "desktop/Recorder.h"
@@ -131,6 +132,8 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
     }
     soundControls_ = std::make_unique<SoundControls>(e.store(), e.log(), mixer_);
     soundControls_->load();
+    midi_ = std::make_unique<MidiInput>(e.log());
+    midi_->open();
     recorder_ = std::make_unique<Recorder>(e.log());
     state().runtime = this;
     ok_ = true;
@@ -395,6 +398,11 @@ bool DesktopRuntime::key(const std::string& name, bool down) {
 bool DesktopRuntime::pumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    // Notes played while the gate shows are not the game's.
+    if (midi_)
+        midi_->poll([this](int note, int velocity) {
+            if (!gate_) engine_->keys().noteOn(note, velocity);
+        });
     return !quit_;
 }
 

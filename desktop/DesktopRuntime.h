@@ -61,6 +61,7 @@ class Recorder;
 class Renderer;
 class SoundControls;
 class GrownUpGate;
+class MidiInput;
 
 class DesktopRuntime : public ScriptHost, public TraceSink {
   public:
@@ -143,6 +144,7 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     std::unique_ptr<Recorder> recorder_;
     std::unique_ptr<SoundControls> soundControls_;
     std::unique_ptr<GrownUpGate> gate_;
+    std::unique_ptr<MidiInput> midi_;
     SDL_Texture* gateText_ = nullptr;
     Uint64 gateLast_ = 0;
     const Script* script_ = nullptr;

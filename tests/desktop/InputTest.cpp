@@ -1,6 +1,7 @@
 // Mouse and fingers from SDL events to touches in design points; minimise and restore.
 #include <gtest/gtest.h>
 
+#include "desktop/MidiInput.h"
 #include "engine/Application.h"
 #include "engine/input/KeyTouches.h"
 #include "engine/input/TouchDispatcher.h"
@@ -275,4 +276,43 @@ TEST(DesktopInput, KeysAreTouchesOfTheirOwnAtTheirNodesAndRepeatsAreIgnored) {
     d.rt->step();
     ASSERT_EQ(seen->size(), 4u);
     EXPECT_EQ((*seen)[3].phase, mt::TouchPhase::Cancelled);
+}
+
+TEST(DesktopInput, MidiNotesFromTheSequencerAndOneLineWithoutIt) {
+    struct Case {
+        unsigned char type;
+        int note, velocity;
+        bool isNote;
+        int wantVelocity;
+    } cases[] = {
+        {SND_SEQ_EVENT_NOTEON, 60, 100, true, 100},
+        {SND_SEQ_EVENT_NOTEON, 64, 0, true, 0},  // note-on at velocity 0 is a note-off
+        {SND_SEQ_EVENT_NOTEOFF, 76, 64, true, 0},
+        {SND_SEQ_EVENT_CONTROLLER, 7, 90, false, 0},
+        {SND_SEQ_EVENT_PITCHBEND, 0, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        snd_seq_event_t ev{};
+        ev.type = c.type;
+        ev.data.note.note = static_cast<unsigned char>(c.note);
+        ev.data.note.velocity = static_cast<unsigned char>(c.velocity);
+        int note = -1, velocity = -1;
+        EXPECT_EQ(mt::desktop::MidiInput::note(ev, note, velocity), c.isNote) << int(c.type);
+        if (c.isNote) {
+            EXPECT_EQ(note, c.note);
+            EXPECT_EQ(velocity, c.wantVelocity);
+        }
+    }
+    // Whether or not this machine has a sequencer, opening says so in exactly one line.
+    mt::Log log;
+    std::vector<std::string> lines;
+    log.setSink([&](const std::string& l) { lines.push_back(l); });
+    mt::desktop::MidiInput midi(log);
+    bool opened = midi.open();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(opened ? "MIDI: listening" : "MIDI: no MIDI system"), std::string::npos)
+        << lines[0];
+    int calls = 0;
+    midi.poll([&](int, int) { ++calls; });
+    EXPECT_EQ(calls, 0);
 }
