@@ -96,7 +96,6 @@ class RecordScene : public mt::Layer {
     std::vector<mt::RefPtr<mt::Node>> whiteKeys, blackKeys, activeNodes;
     mt::Node* drum = nullptr;
     std::vector<mt::RefPtr<mt::Node>> drumPads;
-    bool longSoundPlayed = false;
     mt::Node* guitar = nullptr;
     std::vector<GuitarString> strings;
     float stageY = 0;
