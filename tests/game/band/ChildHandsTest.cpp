@@ -123,6 +123,14 @@ const Row kRows[] = {
          EXPECT_TRUE(h.rt.events("missing").empty());
          EXPECT_TRUE(h.layer()->active().empty());
      }},
+    {"a key held while the instrument is switched twice does not stay lit on the guitar",
+     RecordScene::kKeyboard, 4.5,
+     "down 1 $do\nframes 1\ntap $#156\ntap $#156\nup 1 $do\nframes 2\n",
+     [](Hands& h) {
+         EXPECT_EQ(h.layer()->currentInstrument(), RecordScene::kGuitar);
+         EXPECT_EQ(h.played(), Strings{"do.ogg"});
+         EXPECT_FALSE(h.lit("do"));
+     }},
     {"a pad held while the instrument is switched gives no long stroke", RecordScene::kDrum, 4.5,
      "down 1 $bumbo\nframes 10\ntap $#156\nwait 1\nup 1 $bumbo\nframes 5\n",
      [](Hands& h) {
