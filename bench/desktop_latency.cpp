@@ -99,7 +99,7 @@ void TouchToSound(benchmark::State& state) {
         float fx = at.x / 1350.0f, fy = 1.0f - at.y / 768.0f;
 
         Probe probe;
-        Mix_SetPostMix(postMix, &probe);
+        rt.mixer()->setPostMixTap(postMix, &probe);
         std::vector<double> lat;
         std::atomic<bool> done{false};
         std::thread presser([&] {
@@ -127,7 +127,7 @@ void TouchToSound(benchmark::State& state) {
         while (!done) rt.step();
         presser.join();
         Uint64 end = SDL_GetPerformanceCounter();
-        Mix_SetPostMix(nullptr, nullptr);
+        rt.mixer()->setPostMixTap(nullptr, nullptr);
 
         std::sort(lat.begin(), lat.end());
         auto pct = [&](double q) {

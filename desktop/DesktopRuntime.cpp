@@ -575,7 +575,7 @@ bool DesktopRuntime::startRecording() {
     }
     if (!recorder_->start(file, w, h, audio)) return false;
     recordStart_ = SDL_GetPerformanceCounter();
-    if (audio.freq > 0) Mix_SetPostMix(&DesktopRuntime::postMix, this);
+    if (audio.freq > 0) mixer_->setPostMixTap(&DesktopRuntime::postMix, this);
     engine_->log().write("recording to %s", file.c_str());
     return true;
 }
@@ -583,7 +583,7 @@ bool DesktopRuntime::startRecording() {
 void DesktopRuntime::stopRecording() {
     if (!recording()) return;
     // After this returns the audio thread no longer hands sound to the recorder.
-    if (mixer_) Mix_SetPostMix(nullptr, nullptr);
+    if (mixer_) mixer_->setPostMixTap(nullptr, nullptr);
     std::string file = recorder_->file();
     if (recorder_->stop()) {
         state().lastRecording = file;

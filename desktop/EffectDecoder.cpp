@@ -97,7 +97,7 @@ bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std:
     }
     AVChannelLayout outLayout;
     av_channel_layout_default(&outLayout, channels);
-    rc = swr_alloc_set_opts2(&d.swr, &outLayout, AV_SAMPLE_FMT_S16, rate, &d.dec->ch_layout,
+    rc = swr_alloc_set_opts2(&d.swr, &outLayout, AV_SAMPLE_FMT_FLT, rate, &d.dec->ch_layout,
                              d.dec->sample_fmt, d.dec->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&outLayout);
     // A mono file sounds at its own level on every channel, as the mixer's decoder plays it (the

@@ -1,5 +1,5 @@
 #pragma once
-// Decodes a whole sound file to interleaved 16-bit PCM at the device's rate and channel count with
+// Decodes a whole sound file to interleaved float PCM at the device's rate and channel count with
 // libav. The decoder drops the encoder delay and padding that MP3 files declare (their LAME tag),
 // so the first sample of a note is its onset and a note carries no silence at its end.
 #include <cstdint>
@@ -9,7 +9,7 @@
 namespace mt::desktop {
 
 struct Pcm {
-    std::vector<int16_t> samples;  // interleaved
+    std::vector<float> samples;  // interleaved, full scale at 1
     int rate = 0, channels = 0;
     size_t frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
 };

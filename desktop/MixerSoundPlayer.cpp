@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/EffectDecoder.h"
+#include "desktop/Limiter.h"
 #include "engine/services/Assets.h"
 #include "engine/services/Log.h"
 #include "engine/services/Trace.h"
@@ -19,6 +20,7 @@ MixerSoundPlayer::MixerSoundPlayer(Assets& assets, Log& log, TraceSink* trace)
 
 MixerSoundPlayer::~MixerSoundPlayer() {
     if (!open_) return;
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     freeAll();
@@ -36,13 +38,17 @@ bool MixerSoundPlayer::open() {
     int have = Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
     if ((have & (MIX_INIT_OGG | MIX_INIT_MP3)) != (MIX_INIT_OGG | MIX_INIT_MP3))
         log_.write("sound: OGG or MP3 decoding is missing (%s)", Mix_GetError());
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, kAudioBufferFrames) != 0) {
+    // Float mixing: the sum of many channels is kept whole (no clipping inside the mixer) and the
+    // limiter below brings it under full scale.
+    if (Mix_OpenAudio(44100, AUDIO_F32SYS, 2, kAudioBufferFrames) != 0) {
         log_.write("no sound: cannot open the audio device (%s)", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     Mix_QuerySpec(&freq_, &format_, &channels_);
+    limiter_.setRate(freq_);
+    Mix_SetPostMix(&MixerSoundPlayer::postMix, this);
     int n = Mix_AllocateChannels(kEffectChannels);
     channelIds_.assign(static_cast<size_t>(n), 0);
     channelChunks_.assign(static_cast<size_t>(n), nullptr);
@@ -99,10 +105,10 @@ Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
 Mix_Chunk* MixerSoundPlayer::decoded(const std::string& file, std::string& why) const {
     // libav drops the encoder delay and padding of MP3 files, which the mixer's own decoder
     // keeps: with it every note would start about 25 ms late.
-    if (format_ != AUDIO_S16SYS || channels_ <= 0) return nullptr;
+    if (format_ != AUDIO_F32SYS || channels_ <= 0) return nullptr;
     Pcm pcm;
     if (!decodeSound(file, freq_, channels_, pcm, why)) return nullptr;
-    const size_t bytes = pcm.samples.size() * sizeof(int16_t);
+    const size_t bytes = pcm.samples.size() * sizeof(float);
     if (bytes > 0xFFFFFFFFu) {
         why = "the sound is too long";
         return nullptr;
@@ -126,33 +132,34 @@ Mix_Chunk* MixerSoundPlayer::decoded(const std::string& file, std::string& why) 
 int MixerSoundPlayer::effectFrames(const std::string& path) {
     Mix_Chunk* c = chunk(path);
     if (!c || channels_ <= 0) return -1;
-    return static_cast<int>(c->alen / (sizeof(int16_t) * static_cast<size_t>(channels_)));
+    return static_cast<int>(c->alen / (sizeof(float) * static_cast<size_t>(channels_)));
 }
 
 Mix_Chunk* MixerSoundPlayer::pitched(const std::string& path, Mix_Chunk* base, float pitch) {
     pitch = std::clamp(pitch, 0.25f, 4.0f);
     int key = static_cast<int>(std::lround(pitch * 100.0f));
-    if (key == 100 || format_ != AUDIO_S16SYS || channels_ <= 0) return base;
+    if (key == 100 || format_ != AUDIO_F32SYS || channels_ <= 0) return base;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = pitchedChunks_.find({path, key});
         if (it != pitchedChunks_.end()) return it->second;
     }
-    const auto* in = reinterpret_cast<const int16_t*>(base->abuf);
-    size_t frames = base->alen / (sizeof(int16_t) * static_cast<size_t>(channels_));
+    const auto* in = reinterpret_cast<const float*>(base->abuf);
+    const size_t n = static_cast<size_t>(channels_);
+    size_t frames = base->alen / (sizeof(float) * n);
     double step = key / 100.0;
     size_t outFrames = static_cast<size_t>(static_cast<double>(frames) / step);
     if (frames < 2 || outFrames == 0) return base;
-    size_t bytes = outFrames * sizeof(int16_t) * static_cast<size_t>(channels_);
-    auto* out = static_cast<int16_t*>(SDL_malloc(bytes));
+    size_t bytes = outFrames * sizeof(float) * n;
+    auto* out = static_cast<float*>(SDL_malloc(bytes));
     if (!out) return base;
     for (size_t f = 0; f < outFrames; ++f) {
         double pos = static_cast<double>(f) * step;
         size_t i = std::min(static_cast<size_t>(pos), frames - 2);
         double t = std::min(pos - static_cast<double>(i), 1.0);
-        for (int ch = 0; ch < channels_; ++ch) {
-            double a = in[i * channels_ + ch], b = in[(i + 1) * channels_ + ch];
-            out[f * channels_ + ch] = static_cast<int16_t>(a + (b - a) * t);
+        for (size_t ch = 0; ch < n; ++ch) {
+            double a = in[i * n + ch], b = in[(i + 1) * n + ch];
+            out[f * n + ch] = static_cast<float>(a + (b - a) * t);
         }
     }
     Mix_Chunk* c = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out), static_cast<Uint32>(bytes));
@@ -271,21 +278,23 @@ unsigned MixerSoundPlayer::playEffect(const std::string& path, bool loop, float 
     Mix_Chunk* base = chunk(path);
     if (!base) return id;
     Mix_Chunk* c = pitched(path, base, pitch);
-    int ch = Mix_PlayChannel(-1, c, loop ? -1 : 0);
+    // The channel is chosen, and its volume and pan set, before it starts: the audio thread may
+    // mix it at once.
+    int ch = Mix_GroupAvailable(-1);
     if (ch < 0) {
         // Every channel sounds: the oldest effect gives way to the new one.
-        int oldest = Mix_GroupOldest(-1);
-        if (oldest >= 0) Mix_HaltChannel(oldest);
-        ch = Mix_PlayChannel(oldest, c, loop ? -1 : 0);
+        ch = Mix_GroupOldest(-1);
+        if (ch >= 0) Mix_HaltChannel(ch);
     }
     if (ch < 0 || static_cast<size_t>(ch) >= channelIds_.size()) return id;
-    channelIds_[ch] = id;
-    channelChunks_[ch] = c;
-    Mix_Volume(ch, static_cast<int>(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+    Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
     float p = std::clamp(pan, -1.0f, 1.0f);
     auto left = static_cast<Uint8>(255.0f * std::min(1.0f, 1.0f - p));
     auto right = static_cast<Uint8>(255.0f * std::min(1.0f, 1.0f + p));
     Mix_SetPanning(ch, left, right);
+    if (Mix_PlayChannel(ch, c, loop ? -1 : 0) < 0) return id;
+    channelIds_[ch] = id;
+    channelChunks_[ch] = c;
     return id;
 }
 
@@ -339,6 +348,23 @@ void MixerSoundPlayer::unloadEffect(const std::string& path) {
             if (channelChunks_[ch] == c) channelChunks_[ch] = nullptr, channelIds_[ch] = 0;
         Mix_FreeChunk(c);  // halts the channels still playing it
     }
+}
+
+void MixerSoundPlayer::postMix(void* self, Uint8* stream, int len) {
+    auto* m = static_cast<MixerSoundPlayer*>(self);
+    if (m->format_ == AUDIO_F32SYS && m->channels_ > 0) {
+        const int frames = len / static_cast<int>(sizeof(float) * size_t(m->channels_));
+        m->passFrames_.store(frames, std::memory_order_relaxed);
+        m->limiter_.process(reinterpret_cast<float*>(stream), frames, m->channels_);
+    }
+    std::lock_guard<std::mutex> lock(m->tapMutex_);
+    if (m->tap_) m->tap_(m->tapUser_, stream, len);
+}
+
+void MixerSoundPlayer::setPostMixTap(PostMixTap tap, void* user) {
+    std::lock_guard<std::mutex> lock(tapMutex_);
+    tap_ = tap;
+    tapUser_ = user;
 }
 
 int MixerSoundPlayer::playingEffects() const {

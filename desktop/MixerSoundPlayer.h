@@ -4,6 +4,7 @@
 // resampling the effect (speed and pitch change together, like a tape).
 #include <SDL_mixer.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "desktop/Limiter.h"
 #include "engine/services/SoundPlayer.h"
 
 namespace mt {
@@ -22,7 +24,8 @@ class TraceSink;
 namespace mt::desktop {
 
 constexpr int kEffectChannels = 64;
-constexpr int kAudioBufferFrames = 512;
+// Frames per mixing pass asked of the device (it may choose another size; see mixFrames()).
+constexpr int kAudioBufferFrames = 256;
 
 class MixerSoundPlayer : public SoundPlayer {
   public:
@@ -57,6 +60,15 @@ class MixerSoundPlayer : public SoundPlayer {
     int playingEffects() const;
     // Length in sample frames of an effect as it plays (loaded if need be); -1 when it cannot.
     int effectFrames(const std::string& path);
+    // Frames of the device's mixing pass as measured in the last pass; 0 before the first.
+    int mixFrames() const { return passFrames_.load(std::memory_order_relaxed); }
+    int sampleRate() const { return freq_; }
+    // Called on the audio thread with each finished mix (float samples, after the limiter), e.g.
+    // by the screen recorder. Null removes it; once this returns the old tap is not called again.
+    using PostMixTap = void (*)(void* user, Uint8* stream, int len);
+    void setPostMixTap(PostMixTap tap, void* user);
+    // The limiter's state, for tests: how far it has turned the mix down since it was opened.
+    float deepestLimiterGain() const { return limiter_.deepest(); }
     const std::string& currentMusic() const { return music_; }
 
   private:
@@ -65,6 +77,7 @@ class MixerSoundPlayer : public SoundPlayer {
     Mix_Chunk* pitched(const std::string& path, Mix_Chunk* base, float pitch);
     Mix_Music* musicData(const std::string& path);
     void traceEvent(const char* ev, const char* op, const std::string& path, unsigned id);
+    static void postMix(void* self, Uint8* stream, int len);
     void freeAll();
     void applyMusicVolume();
 
@@ -73,7 +86,7 @@ class MixerSoundPlayer : public SoundPlayer {
     TraceSink* trace_;
     bool open_ = false;
     int freq_ = 44100, channels_ = 2;
-    Uint16 format_ = AUDIO_S16SYS;
+    Uint16 format_ = AUDIO_F32SYS;
     mutable std::mutex mutex_;  // the maps below; preloads come from the loader thread
     std::unordered_map<std::string, Mix_Chunk*> chunks_;
     std::map<std::pair<std::string, int>, Mix_Chunk*> pitchedChunks_;
@@ -85,6 +98,11 @@ class MixerSoundPlayer : public SoundPlayer {
     unsigned nextId_ = 0;
     std::vector<unsigned> channelIds_;
     std::vector<const Mix_Chunk*> channelChunks_;
+    Limiter limiter_;  // audio thread only
+    std::atomic<int> passFrames_{0};
+    std::mutex tapMutex_;
+    PostMixTap tap_ = nullptr;
+    void* tapUser_ = nullptr;
 };
 
 }  // namespace mt::desktop

@@ -30,7 +30,7 @@ constexpr int kRate = 44100, kMs = kRate / 1000;
 // way, at which the two first 100 ms correlate best. A bow's slow attack has no sharp first sample
 // and the coder's faint pre-echo comes before it, so the whole start is matched, and the rising
 // level tells the right cycle from its neighbours.
-long lagOf(const std::vector<float>& note, const std::vector<int16_t>& stereo) {
+long lagOf(const std::vector<float>& note, const std::vector<float>& stereo) {
     const long window = 4410, most = 1323;
     std::vector<double> b;
     for (size_t i = 0; i < stereo.size(); i += 2) b.push_back(stereo[i]);
