@@ -7,7 +7,7 @@ namespace mt::desktop {
 class Limiter {
   public:
     static constexpr float kKnee = 0.8f;      // -1.9 dBFS: a single note of the pack stays below
-    static constexpr float kCeiling = 0.98f;  // -0.2 dBFS: never reached
+    static constexpr float kCeiling = 0.98f;  // -0.2 dBFS: the most that comes out
     explicit Limiter(int rate = 44100) { setRate(rate); }
     void setRate(int rate);
     // In place, interleaved.

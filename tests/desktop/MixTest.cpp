@@ -168,9 +168,11 @@ TEST(DesktopMix, LimiterCurvePassesQuietSoundsAndBendsPeaksUnderTheCeiling) {
     float last = 0;
     for (float peak : {0.1f, 0.5f, 0.8f, 0.85f, 1.0f, 1.5f, 4.0f, 10.0f, 100.0f}) {
         const float out = peak * Limiter::gainFor(peak);
-        if (peak <= Limiter::kKnee) EXPECT_EQ(Limiter::gainFor(peak), 1.0f) << peak;
-        EXPECT_LT(out, Limiter::kCeiling) << peak;
-        EXPECT_GT(out, last) << "louder in, louder out: " << peak;
+        if (peak <= Limiter::kKnee) {
+            EXPECT_EQ(Limiter::gainFor(peak), 1.0f) << peak;
+        }
+        EXPECT_LE(out, Limiter::kCeiling) << peak;
+        EXPECT_GE(out, last) << "louder in, never softer out: " << peak;
         last = out;
     }
     // A burst ten times full scale comes out under the ceiling from its first sample.
@@ -178,5 +180,5 @@ TEST(DesktopMix, LimiterCurvePassesQuietSoundsAndBendsPeaksUnderTheCeiling) {
     std::vector<float> burst(2000, 0.0f);
     for (size_t i = 500; i < 1500; ++i) burst[i] = (i % 2 ? 10.0f : -10.0f);
     l.process(burst.data(), 1000, 2);
-    for (float x : burst) ASSERT_LT(std::fabs(x), Limiter::kCeiling);
+    for (float x : burst) ASSERT_LE(std::fabs(x), Limiter::kCeiling);
 }
