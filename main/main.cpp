@@ -40,7 +40,8 @@ Plays the game in a window (default) or runs it headless.
                           invariants after every frame; a broken one exits with 1
   --store FILE            results file (default $XDG_DATA_HOME/melodytrain/store.json;
                           headless default: kept in memory)
-  --assets DIR            asset pack folder (default: the generated pack)
+  --assets DIR            asset pack folder (default: the pack of --lang, installed or built)
+  --lang pt|en            the language of the pictures and spoken lines (default pt)
   --seed N                random seed (headless default 1)
   --frame-size WxH        device frame in pixels (default 1920x1080; headless)
   --window WxH            desktop: window size in pixels (the device frame)
@@ -59,7 +60,7 @@ Exit codes: 0 done, 1 failure (also: a missing asset with --strict-assets), 2 ba
 
 struct Args {
     bool headless = false, strictAssets = false, fullscreen = false, fixedStep = false;
-    std::string script, trace, store, assets, start, hostCalls = "answer", storeLink;
+    std::string script, trace, store, assets, start, hostCalls = "answer", storeLink, lang = "pt";
     bool haveSeed = false;
     uint32_t seed = 1;
     long monkey = -1;
@@ -91,12 +92,27 @@ bool parseNumber(const std::string& s, double& v) {
     return !s.empty() && end && *end == '\0';
 }
 
-std::string defaultAssets(const char* argv0) {
+// The pack of the build tree, for a language.
+std::string builtAssets(const std::string& lang) {
+    return lang == "en" ? MT_DEFAULT_ASSETS_EN : MT_DEFAULT_ASSETS;
+}
+
+// Where the pack of a language is, the folders looked at in order written to `lookedAt`: an
+// installed binary's share/melodytrain/LANG, the build tree's pack, a folder beside the binary.
+std::string defaultAssets(const char* argv0, const std::string& lang, std::string& lookedAt) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::string built = MT_DEFAULT_ASSETS;
-    if (!built.empty() && std::filesystem::is_directory(built, ec)) return built;
-    auto beside = std::filesystem::path(argv0).parent_path() / "assets";
-    return beside.string();
+    fs::path exe = fs::canonical("/proc/self/exe", ec);
+    fs::path dir = ec ? fs::path(argv0).parent_path() : exe.parent_path();
+    const std::vector<std::string> candidates = {
+        (dir.parent_path() / "share" / "melodytrain" / lang).string(), builtAssets(lang),
+        (dir / (lang == "en" ? "assets-en" : "assets")).string()};
+    for (const std::string& c : candidates) {
+        if (c.empty()) continue;
+        lookedAt += (lookedAt.empty() ? "" : ", ") + c;
+        if (fs::is_directory(c, ec)) return c;
+    }
+    return candidates.back();
 }
 
 std::string readFile(const std::string& path, bool& ok) {
@@ -292,6 +308,9 @@ int main(int argc, char** argv) {
                 colon + 1 >= val.size())
                 return bad("--screenshot-at needs T:FILE, e.g. 6:menu.png");
             a.shots.emplace_back(t, val.substr(colon + 1));
+        } else if (opt == "--lang") {
+            if (!value(a.lang) || (a.lang != "pt" && a.lang != "en"))
+                return bad("--lang needs \"pt\" or \"en\"");
         } else if (opt == "--host-calls") {
             if (!value(a.hostCalls) || (a.hostCalls != "answer" && a.hostCalls != "none"))
                 return bad("--host-calls needs \"answer\" or \"none\"");
@@ -301,12 +320,10 @@ int main(int argc, char** argv) {
     }
     if (a.toddler && a.monkey < 0) return bad("--toddler goes with --monkey N");
     std::string lookedAt;
-    if (a.assets.empty()) {
-        a.assets = defaultAssets(argv[0]);
-        const std::string built = MT_DEFAULT_ASSETS;
-        if (!built.empty() && a.assets != built) lookedAt = built + " and ";
-    }
-    lookedAt += a.assets;
+    if (a.assets.empty())
+        a.assets = defaultAssets(argv[0], a.lang, lookedAt);
+    else
+        lookedAt = a.assets;
     std::error_code ec;
     if (!std::filesystem::is_directory(a.assets, ec)) {
         // A window without its pictures and sounds is only a dead screen; scripted runs go on and

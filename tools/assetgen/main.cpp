@@ -1,6 +1,6 @@
 // assetgen: writes the placeholder asset pack.
 //
-//   assetgen --out DIR [--only art|sounds|video[,...]] [--jobs N] [--timings]
+//   assetgen --out DIR [--lang pt|en] [--only art|sounds|video[,...]] [--jobs N] [--timings]
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tools/assetgen/audio/Sounds.h"
+#include "tools/assetgen/kit/Language.h"
 #include "tools/assetgen/kit/Pack.h"
 #include "tools/assetgen/kit/Tasks.h"
 #include "tools/assetgen/scenes/Scenes.h"
@@ -21,7 +22,7 @@ namespace {
 
 int usage(const char* why) {
     std::fprintf(stderr,
-                 "assetgen: %s\nusage: assetgen --out DIR [--only art,sounds,video] [--jobs N] "
+                 "assetgen: %s\nusage: assetgen --out DIR [--lang pt|en] [--only art,sounds,video] [--jobs N] "
                  "[--timings]\n",
                  why);
     return 2;
@@ -36,10 +37,14 @@ int main(int argc, char** argv) {
     unsigned jobs = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if ((a == "--out" || a == "--only" || a == "--jobs") && i + 1 >= argc)
+        if ((a == "--out" || a == "--only" || a == "--jobs" || a == "--lang") && i + 1 >= argc)
             return usage(("missing value after " + a).c_str());
         if (a == "--out") {
             out = argv[++i];
+        } else if (a == "--lang") {
+            std::string l = argv[++i];
+            if (l != "pt" && l != "en") return usage("--lang takes pt or en");
+            assetgen::setLanguage(l == "en" ? assetgen::Lang::En : assetgen::Lang::Pt);
         } else if (a == "--only") {
             std::istringstream parts(argv[++i]);
             for (std::string p; std::getline(parts, p, ',');) {
@@ -86,6 +91,7 @@ int main(int argc, char** argv) {
             pool.run("band art", [&] { assetgen::generateBandArt(pack); });
             pool.run("memory art", [&] { assetgen::generateMemoryArt(pack); });
             pool.run("chooser art", [&] { assetgen::generateChooserArt(pack); });
+            pool.run("desktop art", [&] { assetgen::generateDesktopArt(pack); });
         }
         pool.wait();
         if (timings)

@@ -1,4 +1,5 @@
 #include "tools/assetgen/audio/Speech.h"
+#include "tools/assetgen/kit/Language.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -89,8 +90,8 @@ std::optional<Samples> speak(const std::string& text, const Voice& voice) {
     if (dir.path().empty()) return std::nullopt;
     std::string wav = (dir.path() / "line.wav").string();
     std::string pitch = std::to_string(voice.pitch), speed = std::to_string(voice.speed);
-    std::vector<std::string> args = {"espeak-ng", "-v",  "pt-br", "-p", pitch,
-                                     "-s",        speed, "-w",    wav,  text};
+    std::vector<std::string> args = {"espeak-ng", "-v",  speechVoice(), "-p", pitch,
+                                     "-s",        speed, "-w",    wav,           tr(text)};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

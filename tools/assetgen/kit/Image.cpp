@@ -1,4 +1,5 @@
 #include "tools/assetgen/kit/Image.h"
+#include "tools/assetgen/kit/Language.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -513,7 +514,8 @@ void Image::badge(float x, float y, float w, float h, float radius, const Paint&
 
 // --- text -------------------------------------------------------------------------------------
 
-TextMetrics Image::measure(std::string_view utf8, const TextStyle& style) {
+TextMetrics Image::measure(std::string_view source, const TextStyle& style) {
+    const std::string utf8 = tr(source);
     FT_Face face = fonts().get(style.face, style.size);
     TextMetrics m;
     m.ascent = float(face->size->metrics.ascender) / 64.0f;
@@ -523,8 +525,9 @@ TextMetrics Image::measure(std::string_view utf8, const TextStyle& style) {
     return m;
 }
 
-void Image::text(float x, float baseline, std::string_view utf8, const TextStyle& style,
+void Image::text(float x, float baseline, std::string_view source, const TextStyle& style,
                  Align align) {
+    const std::string utf8 = tr(source);
     bool outlined = style.outline.a > 0 && style.outlineWidth > 0;
     int pad = outlined ? int(std::ceil(style.outlineWidth)) + 1 : 1;
     TextMask m = renderMask(utf8, style, pad);

@@ -30,5 +30,6 @@ void generatePianoArt(Pack& pack);
 void generateBandArt(Pack& pack);
 void generateMemoryArt(Pack& pack);
 void generateChooserArt(Pack& pack);
+void generateDesktopArt(Pack& pack);
 
 }  // namespace assetgen

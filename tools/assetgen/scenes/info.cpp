@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tools/assetgen/kit/Language.h"
 #include "tools/assetgen/scenes/Scenes.h"
 
 // Pictures of the info screen ("Info/"). The screen scales the two pages by 1.35 vertically and
@@ -52,7 +53,7 @@ std::vector<std::string> wrap(std::string_view text, const TextStyle& st, float 
 // Writes a paragraph from the top `y`; returns the y below it.
 float paragraph(Image& img, float x, float y, float width, std::string_view text,
                 const TextStyle& st, float leading = 1.35f) {
-    for (const auto& l : wrap(text, st, width)) {
+    for (const auto& l : wrap(tr(text), st, width)) {
         y += st.size * leading;
         img.text(x, y - st.size * 0.3f, l, st);
     }
@@ -71,15 +72,22 @@ void noteMark(Image& img, float x, float y, float s, Color c) {
     img.line(x + s * 0.5f, y - s * 2.0f, x + s * 1.1f, y - s * 1.5f, s * 0.16f, c);
 }
 
+// A page title centred at (500, y) with a note on each side, clear of its letters.
+void titleWithNotes(Image& img, float y, std::string_view text, const TextStyle& st) {
+    img.textCentred(500, y, text, st);
+    const float half = Image::measure(text, st).width * 0.5f, s = 26, gap = 22;
+    // A note's head reaches s * 0.55 left of its x, its flag s * 1.1 right of it.
+    noteMark(img, 500 - half - gap - s * 1.1f, y + 14, s, kAccent);
+    noteMark(img, 500 + half + gap + s * 0.55f, y + 14, s, kAccent);
+}
+
 Image aboutPage() {
     Image img(kPageDrawW, kAboutH);
     pageBase(img);
     TextStyle title;
     title.size = 46;
     title.color = kAccent;
-    img.textCentred(500, 58, "Sobre o jogo", title);
-    noteMark(img, 270, 72, 26, kAccent);
-    noteMark(img, 710, 72, 26, kAccent);
+    titleWithNotes(img, 58, "Sobre o jogo", title);
     TextStyle body;
     body.size = 25;
     body.face = FontFace::Sans;
@@ -106,9 +114,11 @@ Image aboutPage() {
         img.circle(88, y + 22, 12, it.colour);
         head.color = it.colour;
         img.text(112, y + 32, it.head, head);
-        float hw = Image::measure(it.head, head).width;
-        img.text(112 + hw + 10, y + 32, it.text, body);
-        y += 46;
+        // The text wraps inside the card, its lines aligned after the heading.
+        float x = 112 + Image::measure(it.head, head).width + 10;
+        auto lines = wrap(tr(it.text), body, 930 - x);
+        for (size_t i = 0; i < lines.size(); ++i) img.text(x, y + 32 + i * 33.0f, lines[i], body);
+        y += 46 + 33.0f * float(lines.size() - 1);
     }
     y += 4;
     paragraph(img, 70, y, 860,
@@ -124,9 +134,7 @@ Image creditsPage() {
     TextStyle title;
     title.size = 46;
     title.color = kAccent;
-    img.textCentred(500, 130, "Ficha técnica", title);
-    noteMark(img, 300, 144, 26, kAccent);
-    noteMark(img, 680, 144, 26, kAccent);
+    titleWithNotes(img, 130, "Ficha técnica", title);
     TextStyle role;
     role.size = 24;
     role.color = rgb(0x2980B9);

@@ -274,7 +274,10 @@ Image backgroundImage() {
     return img;
 }
 
-Image musicNote(int kind) {
+// A floating note of the music toggle. The game floats it 60 points up from beside the toggle's
+// icon near the top edge, so the note sits low in a taller, clear picture and stays inside the
+// screen at the top of its way.
+Image musicNoteGlyph(int kind) {
     Image img(56, 72);
     const Color c = kind == 0 ? rgb(0xE91E63) : (kind == 1 ? rgb(0x3F51B5) : rgb(0x009688));
     img.ellipse(18, 58, 14, 11, c);
@@ -286,6 +289,12 @@ Image musicNote(int kind) {
     } else {
         img.polygon({{34, 8}, {52, 22}, {52, 32}, {34, 20}}, c);
     }
+    return img;
+}
+
+Image musicNote(int kind) {
+    Image img(56, 120);
+    img.draw(musicNoteGlyph(kind).scaled(44, 56), 6, 64);
     return img;
 }
 

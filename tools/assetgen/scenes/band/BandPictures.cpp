@@ -1,3 +1,4 @@
+#include <cctype>
 #include "tools/assetgen/scenes/band/BandPictures.h"
 
 #include <cmath>
@@ -191,8 +192,13 @@ Image keyboard() {
         img.roundRect(x + 2, top, float(kWhiteKeyWidth) - 4, bottom - top, 8,
                       Paint::vertical(top, colors::white, bottom, rgb(0xE5E8E8)));
         img.strokeRoundRect(x + 2, top, float(kWhiteKeyWidth) - 4, bottom - top, 8, 3, colors::ink);
-        img.textCentred(float(whiteKeyCentreX(i)), bottom - 28, kWhiteKeyNames[i],
-                        labelStyle(24, rgb(0x5D6D7E)));
+        // Names a child reads; the upper octave in another colour and a little larger.
+        static const char* const names[7] = {"Dó", "Ré", "Mi", "Fá", "Sol", "Lá", "Si"};
+        bool upper = i >= 7;
+        TextStyle st;
+        st.size = upper ? 30 : 27;
+        st.color = upper ? rgb(0xC0392B) : rgb(0x2471A3);
+        img.textCentred(float(whiteKeyCentreX(i)), bottom - 30, names[i % 7], st);
     }
     return img;
 }
@@ -245,7 +251,15 @@ Image drum() {
             img.strokeCircle(cx, cy, r, 5, colors::ink);
             img.strokeCircle(cx, cy, r * 0.86f, 3, shell);
         }
-        img.textCentred(cx, cy, p.name, labelStyle(r > 100 ? 34 : 24));
+        // Dark letters on the pale drum heads, light ones on the cymbals' metal.
+        std::string label = p.name;
+        label[0] = char(std::toupper(static_cast<unsigned char>(label[0])));
+        TextStyle st = labelStyle(r > 100 ? 34 : 26);
+        if (!cymbal) {
+            st.color = darker(shell, 0.35f);
+            st.outline = colors::white;
+        }
+        img.textFitted(cx, cy, r * 1.7f, label, st);
     }
     return img;
 }
