@@ -48,6 +48,18 @@ void resetAll() {
     piano::resetState();
 }
 
+// Window size: MT_BENCH_WINDOW=WxH, default 1350x768.
+int windowW() {
+    const char* e = std::getenv("MT_BENCH_WINDOW");
+    int w = 0, h = 0;
+    return e && std::sscanf(e, "%dx%d", &w, &h) == 2 && w > 0 ? w : 1350;
+}
+int windowH() {
+    const char* e = std::getenv("MT_BENCH_WINDOW");
+    int w = 0, h = 0;
+    return e && std::sscanf(e, "%dx%d", &w, &h) == 2 && h > 0 ? h : 768;
+}
+
 struct Runtime {
     std::string dir;
     std::unique_ptr<mt::desktop::DesktopRuntime> rt;
@@ -61,8 +73,8 @@ struct Runtime {
         mt::desktop::Options o;
         o.assets = MT_ASSET_DIR;
         o.store = dir + "/store.json";
-        o.windowW = 1350;
-        o.windowH = 768;
+        o.windowW = windowW();
+        o.windowH = windowH();
         o.fixedStep = true;
         o.seed = 1;
         rt = std::make_unique<mt::desktop::DesktopRuntime>(o);
@@ -198,6 +210,51 @@ void drawPlain(SDL_Renderer* r, const std::vector<PlainQuad>& qs) {
     SDL_RenderPresent(r);
 }
 
+// The floor: every on-window quad turned and scaled once into a texture of its drawn size,
+// then only copied with blending each frame (clear and present included).
+struct FloorQuad {
+    SDL_Texture* tex;
+    SDL_Rect dst;
+};
+
+std::vector<FloorQuad> floorOf(SDL_Renderer* r, const std::vector<PlainQuad>& qs, int ow, int oh) {
+    std::vector<FloorQuad> out;
+    for (const PlainQuad& q : qs) {
+        if (!q.blit || !q.tex) continue;
+        // The turned rectangle's box.
+        double a = q.angle * 3.14159265358979323846 / 180.0;
+        double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+        int bw = static_cast<int>(std::ceil(q.dst.w * c + q.dst.h * s));
+        int bh = static_cast<int>(std::ceil(q.dst.w * s + q.dst.h * c));
+        float cx = q.dst.x + q.dst.w / 2, cy = q.dst.y + q.dst.h / 2;
+        SDL_Rect box{static_cast<int>(cx - bw / 2.0f), static_cast<int>(cy - bh / 2.0f), bw, bh};
+        if (bw <= 0 || bh <= 0 || box.x >= ow || box.y >= oh || box.x + bw <= 0 || box.y + bh <= 0)
+            continue;
+        SDL_Texture* t =
+            SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, bw, bh);
+        if (!t) continue;
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderTarget(r, t);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+        SDL_RenderClear(r);
+        SDL_FRect d{q.dst.x - static_cast<float>(box.x), q.dst.y - static_cast<float>(box.y),
+                    q.dst.w, q.dst.h};
+        SDL_SetTextureColorMod(q.tex, q.c.r, q.c.g, q.c.b);
+        SDL_SetTextureAlphaMod(q.tex, q.c.a);
+        SDL_RenderCopyExF(r, q.tex, &q.src, &d, q.angle, nullptr, q.flip);
+        SDL_SetRenderTarget(r, nullptr);
+        out.push_back({t, box});
+    }
+    return out;
+}
+
+void drawFloor(SDL_Renderer* r, const std::vector<FloorQuad>& qs) {
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    for (const FloorQuad& q : qs) SDL_RenderCopy(r, q.tex, nullptr, &q.dst);
+    SDL_RenderPresent(r);
+}
+
 void SceneDraw(benchmark::State& state, const SceneCase& c) {
     resetAll();
     Runtime r;
@@ -218,28 +275,53 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
     SDL_RenderPresent(sdl);
     ren.captureQuads(nullptr);
     std::vector<PlainQuad> plain;
-    for (const DrawnQuad& q : drawn) plain.push_back(plainOf(q));
+    for (DrawnQuad& q : drawn) {
+        if (!q.picture.empty()) q.tex = ren.picture(q.picture);
+        plain.push_back(plainOf(q));
+    }
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(sdl, &ow, &oh);
+    std::vector<FloorQuad> floor = floorOf(sdl, plain, ow, oh);
 
-    double engineS = 0, plainS = 0;
+    // Engine, plain SDL and the floor in turn within each iteration, so load on the machine
+    // falls on all three alike.
+    // The engine's figure is a whole frame of play (the scene steps, so turning pictures turn);
+    // the baselines redraw the captured frame.
+    double engineS = 0, plainS = 0, floorS = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
+        r.d().frame(1.0 / 60);
         ren.drawFrame(r.d());
         SDL_RenderPresent(sdl);
         auto t1 = Clock::now();
         drawPlain(sdl, plain);
         auto t2 = Clock::now();
+        drawFloor(sdl, floor);
+        auto t3 = Clock::now();
         engineS += std::chrono::duration<double>(t1 - t0).count();
         plainS += std::chrono::duration<double>(t2 - t1).count();
+        floorS += std::chrono::duration<double>(t3 - t2).count();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
+    for (const FloorQuad& q : floor) SDL_DestroyTexture(q.tex);
     double n = static_cast<double>(state.iterations());
+    const mt::desktop::DrawStats& st = ren.lastStats();
+    state.counters["turned"] = st.turned;
+    state.counters["turn_ms"] = st.turnMs;
+    std::printf(
+        "%-8s last frame: %d quads, %d off the window, %d turned here (%.2f ms), %d from "
+        "still copies\n",
+        c.name, st.quads, st.culled, st.turned, st.turnMs, st.reused);
     state.counters["quads"] = static_cast<double>(drawn.size());
     state.counters["engine_ms"] = engineS / n * 1e3;
     state.counters["plain_ms"] = plainS / n * 1e3;
-    state.counters["ratio"] = plainS > 0 ? engineS / plainS : 0;
-    std::printf("%-8s %4zu quads: engine %.2f ms, plain SDL %.2f ms, engine/plain %.3f\n", c.name,
-                drawn.size(), engineS / n * 1e3, plainS / n * 1e3,
-                plainS > 0 ? engineS / plainS : 0);
+    state.counters["floor_ms"] = floorS / n * 1e3;
+    state.counters["engine_per_floor"] = floorS > 0 ? engineS / floorS : 0;
+    std::printf(
+        "%-8s %dx%d %4zu quads (%zu on the window): engine %.2f ms, plain SDL %.2f ms, floor "
+        "%.2f ms; engine/floor %.2f\n",
+        c.name, ow, oh, drawn.size(), floor.size(), engineS / n * 1e3, plainS / n * 1e3,
+        floorS / n * 1e3, floorS > 0 ? engineS / floorS : 0);
 }
 
 long statusKb(const char* field) {
@@ -307,9 +389,9 @@ void Memory(benchmark::State& state) {
         r.d().replaceScene(mt::Scene::create());
         r.frames(1);
         draw();
-        std::set<SDL_Texture*> distinct;
+        std::set<std::string> distinct;
         for (const DrawnQuad& q : drawn)
-            if (q.tex) distinct.insert(q.tex);
+            if (!q.picture.empty()) distinct.insert(q.picture);
         const long after = statusKb("VmRSS:");
         std::printf(
             "memory: after one visit each %ld kB; after %d round trips %ld kB resident (%+ld kB), "

@@ -122,6 +122,10 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
     SDL_SetRenderDrawBlendMode(sdlRenderer_, SDL_BLENDMODE_BLEND);
     renderer_ = std::make_unique<Renderer>(sdlRenderer_, e.assets(), e.log());
     renderer_->setDesignSize(kDesign);
+    // A scene's pictures are decoded on workers from the moment it is asked for, so its first
+    // frame does not wait for them.
+    e.director().setSceneRequestObserver(
+        [r = renderer_.get()](Scene* s) { r->prefetch(Renderer::picturesOf(s)); });
     updateFrameSize();
 
     auto mixer = std::make_unique<MixerSoundPlayer>(e.assets(), e.log(), this);
@@ -143,6 +147,7 @@ DesktopRuntime::~DesktopRuntime() {
     if (recording()) stopRecording();
     recorder_.reset();
     if (state().runtime == this) state().runtime = nullptr;
+    if (engine_) engine_->director().setSceneRequestObserver(nullptr);
     if (engine_) engine_->director().end();
     renderer_.reset();
     engine_.reset();  // closes the audio device with the sound player

@@ -2,8 +2,12 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 
+#include "desktop/QuadRaster.h"
 #include "desktop/VideoDecoder.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawOrder.h"
@@ -14,47 +18,206 @@
 
 namespace mt::desktop {
 
+namespace {
+// A still copy not drawn for this many frames goes; a copy drawn in one frame only (the quad
+// moves or turns) goes at the end of the next.
+constexpr uint64_t kKeepStill = 120;
+// Pictures no scene of the stack shows are released once not drawn for this many frames.
+constexpr uint64_t kKeepPicture = 120;
+constexpr size_t kSpareTextures = 32;
+
+bool opaque(const SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            static_cast<size_t>(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool Renderer::PreparedKey::operator==(const PreparedKey& o) const {
+    return pic == o.pic && std::memcmp(geom, o.geom, sizeof geom) == 0 &&
+           std::memcmp(clip, o.clip, sizeof clip) == 0;
+}
+
+size_t Renderer::PreparedHash::operator()(const PreparedKey& k) const {
+    size_t h = std::hash<const void*>()(k.pic);
+    for (int32_t v : k.geom) h = h * 1000003u ^ static_cast<size_t>(static_cast<uint32_t>(v));
+    for (int32_t v : k.clip) h = h * 1000003u ^ static_cast<size_t>(static_cast<uint32_t>(v));
+    return h;
+}
+
 Renderer::Renderer(SDL_Renderer* r, Assets& assets, Log& log) : r_(r), assets_(assets), log_(log) {
     verts_.reserve(4096);
     indices_.reserve(6144);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r_, &info) == 0 && info.name && std::string(info.name) == "software")
-        blits_ = true;
+        blits_ = turnedCopies_ = true;
 }
 
 Renderer::~Renderer() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+    for (auto& [path, d] : decoded_)
+        if (d.surface) SDL_FreeSurface(d.surface);
     videos_.clear();
-    for (auto& [path, t] : textures_)
-        if (t.tex) SDL_DestroyTexture(t.tex);
+    for (auto& [key, p] : prepared_) SDL_DestroyTexture(p.tex);
+    for (auto& p : spare_) SDL_DestroyTexture(p.tex);
+    for (auto& [path, p] : pictures_) {
+        if (p.tex) SDL_DestroyTexture(p.tex);
+        if (p.pixels) SDL_FreeSurface(p.pixels);
+    }
+}
+
+// --- pictures ------------------------------------------------------------------------------
+
+Renderer::Decoded Renderer::decode(const std::string& path) const {
+    Decoded d;
+    SDL_Surface* s = IMG_Load(assets_.fullPath(path).c_str());
+    if (!s) {
+        d.error = IMG_GetError();
+        return d;
+    }
+    d.surface = s->format->format == SDL_PIXELFORMAT_ARGB8888
+                    ? s
+                    : SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (d.surface != s) SDL_FreeSurface(s);
+    if (!d.surface) {
+        d.error = SDL_GetError();
+        return d;
+    }
+    d.opaque = opaque(d.surface);
+    return d;
+}
+
+void Renderer::workerLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        std::string path = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        Decoded d = decode(path);
+        lock.lock();
+        auto it = decoded_.find(path);
+        if (it == decoded_.end()) {
+            if (d.surface) SDL_FreeSurface(d.surface);
+        } else {
+            d.done = true;
+            it->second = std::move(d);
+        }
+        finished_.notify_all();
+    }
+}
+
+void Renderer::prefetch(const std::vector<std::string>& paths) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const std::string& path : paths) {
+            if (path.empty() || pictures_.count(path) || decoded_.count(path)) continue;
+            // Only what the pack holds and can be decoded; the rest is reported when drawn.
+            if (!assets_.pictureSize(path)) continue;
+            decoded_[path] = Decoded{};
+            queue_.push_back(path);
+        }
+        if (workers_.empty() && !queue_.empty()) {
+            unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+            for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+        }
+    }
+    wake_.notify_all();
+}
+
+std::vector<std::string> Renderer::picturesOf(Node* root) {
+    std::vector<std::string> out;
+    if (root) DrawOrder::visit(root, [&](Node* n) { n->picturesShown(out); });
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+Renderer::Picture& Renderer::load(const std::string& path) {
+    auto it = pictures_.find(path);
+    if (it != pictures_.end()) return it->second;
+    Decoded d;
+    bool have = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto pending = decoded_.find(path);
+        if (pending != decoded_.end()) {
+            auto queued = std::find(queue_.begin(), queue_.end(), path);
+            if (queued != queue_.end()) {
+                queue_.erase(queued);  // not started: decoded here rather than waited for
+                decoded_.erase(pending);
+            } else {
+                finished_.wait(lock, [&] { return decoded_[path].done; });
+                d = std::move(decoded_[path]);
+                decoded_.erase(path);
+                have = true;
+            }
+        }
+    }
+    // The header first: a path out of the pack or a picture too large to decode loads nothing
+    // (and was reported there).
+    const bool readable = have || assets_.pictureSize(path).has_value();
+    if (!have && readable) d = decode(path);
+    Picture p;
+    if (d.surface) {
+        p.w = d.surface->w;
+        p.h = d.surface->h;
+        p.opaque = d.opaque;
+        if (turnedCopies_) {
+            p.pixels = d.surface;
+        } else {
+            p.tex = SDL_CreateTextureFromSurface(r_, d.surface);
+            SDL_FreeSurface(d.surface);
+            if (!p.tex) d.error = SDL_GetError();
+        }
+    }
+    if (p.tex) {
+        SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(p.tex, SDL_ScaleModeLinear);
+    } else if (!p.pixels) {
+        // Kept as an empty entry so the fault is reported once, not every frame.
+        p.failed = true;
+        if (readable) log_.write("cannot draw picture \"%s\": %s", path.c_str(), d.error.c_str());
+    }
+    p.lastDrawn = frame_;
+    return pictures_.emplace(path, p).first->second;
+}
+
+SDL_Texture* Renderer::textureOf(const std::string& path, Picture& p) {
+    if (!p.tex && p.pixels) {
+        p.tex = SDL_CreateTextureFromSurface(r_, p.pixels);
+        if (p.tex) {
+            SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(p.tex, SDL_ScaleModeLinear);
+        } else {
+            log_.write("cannot draw picture \"%s\": %s", path.c_str(), SDL_GetError());
+            SDL_FreeSurface(p.pixels);
+            p.pixels = nullptr;
+            p.failed = true;
+        }
+    }
+    return p.tex;
 }
 
 SDL_Texture* Renderer::picture(const std::string& path, int* w, int* h) {
-    auto it = textures_.find(path);
-    if (it == textures_.end()) {
-        Texture t;
-        // The header first: a path out of the pack or a picture too large to decode loads nothing
-        // (and was reported there).
-        bool readable = assets_.pictureSize(path).has_value();
-        SDL_Surface* s = readable ? IMG_Load(assets_.fullPath(path).c_str()) : nullptr;
-        if (s) {
-            t.tex = SDL_CreateTextureFromSurface(r_, s);
-            t.w = s->w;
-            t.h = s->h;
-            SDL_FreeSurface(s);
-        }
-        if (t.tex) {
-            SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
-        } else if (readable) {
-            // Kept as an empty entry so the fault is reported once, not every frame.
-            log_.write("cannot draw picture \"%s\": %s", path.c_str(), SDL_GetError());
-        }
-        it = textures_.emplace(path, t).first;
-    }
-    if (w) *w = it->second.w;
-    if (h) *h = it->second.h;
-    return it->second.tex;
+    Picture& p = load(path);
+    if (w) *w = p.w;
+    if (h) *h = p.h;
+    return textureOf(path, p);
 }
+
+// --- drawing -------------------------------------------------------------------------------
 
 bool Renderer::blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4], SDL_Color c) {
     // Corners bl, br, tr, tl in window pixels. Only rectangles (any turn, any mirroring) qualify;
@@ -96,12 +259,26 @@ bool Renderer::blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4],
     return true;
 }
 
+bool Renderer::culled(const SDL_FPoint px[4]) const {
+    float x0 = px[0].x, x1 = px[0].x, y0 = px[0].y, y1 = px[0].y;
+    for (int i = 1; i < 4; ++i) {
+        x0 = std::min(x0, px[i].x), x1 = std::max(x1, px[i].x);
+        y0 = std::min(y0, px[i].y), y1 = std::max(y1, px[i].y);
+    }
+    return x1 <= 0 || y1 <= 0 || x0 >= static_cast<float>(outW_) || y0 >= static_cast<float>(outH_);
+}
+
 void Renderer::quad(SDL_Texture* tex, const Vec2 corners[4], const float uv[4], SDL_Color c) {
     SDL_FPoint px[4];
     for (int i = 0; i < 4; ++i) px[i] = {corners[i].x * sx_, (design_.height - corners[i].y) * sy_};
     ++stats_.quads;
     if (capture_)
-        capture_->push_back({tex, {px[0], px[1], px[2], px[3]}, {uv[0], uv[1], uv[2], uv[3]}, c});
+        capture_->push_back(
+            {tex, {}, {px[0], px[1], px[2], px[3]}, {uv[0], uv[1], uv[2], uv[3]}, c});
+    if (culled(px)) {
+        ++stats_.culled;
+        return;
+    }
     if (blits_ && blit(tex, px, uv, c)) return;
     if (tex != batchTex_ || verts_.size() > 60000) flush();
     batchTex_ = tex;
@@ -129,6 +306,186 @@ void Renderer::flush() {
     batchTex_ = nullptr;
 }
 
+SDL_Texture* Renderer::scratch(int w, int h, int& texW, int& texH) {
+    // The smallest spare that fits without wasting much; else a new one, rounded up for reuse.
+    size_t best = spare_.size();
+    const long need = static_cast<long>(w) * h;
+    for (size_t i = 0; i < spare_.size(); ++i) {
+        const Prepared& s = spare_[i];
+        long area = static_cast<long>(s.texW) * s.texH;
+        if (s.texW < w || s.texH < h || area > 2 * need + 65536) continue;
+        if (best == spare_.size() ||
+            area < static_cast<long>(spare_[best].texW) * spare_[best].texH)
+            best = i;
+    }
+    if (best < spare_.size()) {
+        SDL_Texture* t = spare_[best].tex;
+        texW = spare_[best].texW;
+        texH = spare_[best].texH;
+        spare_.erase(spare_.begin() + static_cast<long>(best));
+        return t;
+    }
+    texW = (w + 31) & ~31;
+    texH = (h + 31) & ~31;
+    SDL_Texture* t =
+        SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, texW, texH);
+    if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return t;
+}
+
+void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint px[4],
+                           const float uv[4], SDL_Color c) {
+    if (!p.pixels) {
+        if (SDL_Texture* t = textureOf(path, p)) {
+            if (!blit(t, px, uv, c)) {
+                flush();
+                const SDL_Vertex v[4] = {{px[0], c, {uv[0], uv[1]}},
+                                         {px[1], c, {uv[2], uv[1]}},
+                                         {px[2], c, {uv[2], uv[3]}},
+                                         {px[3], c, {uv[0], uv[3]}}};
+                static const int idx[6] = {0, 1, 2, 0, 2, 3};
+                SDL_RenderGeometry(r_, t, v, 4, idx, 6);
+                ++stats_.batches;
+            }
+        }
+        return;
+    }
+    const float ex = px[1].x - px[0].x, ey = px[1].y - px[0].y;  // along the bottom edge
+    const float ux = px[3].x - px[0].x, uy = px[3].y - px[0].y;  // up the left edge
+    const float w = std::sqrt(ex * ex + ey * ey), h = std::sqrt(ux * ux + uy * uy);
+    if (w < 1e-4f || h < 1e-4f) return;
+    // A turned child of a stretched parent, or a turned picture in a window of other
+    // proportions than the design, is a parallelogram: turned here all the same.
+    const bool rect = std::fabs(ex * ux + ey * uy) <= 1e-3f * w * h;
+    if (std::fabs(static_cast<double>(ex) * uy - static_cast<double>(ey) * ux) < 1e-6) return;
+    flush();
+    // Picture pixels of the quad's corners: bottom-left (sL, tB), the bottom edge to sR, the left
+    // edge up to tT.
+    const double sL = uv[0] * p.w, sR = uv[2] * p.w, tB = uv[1] * p.h, tT = uv[3] * p.h;
+    // Snapped to whole pixels, as SDL places blits.
+    float minX = px[0].x, minY = px[0].y, maxX = px[0].x, maxY = px[0].y;
+    for (int i = 1; i < 4; ++i) {
+        minX = std::min(minX, px[i].x), maxX = std::max(maxX, px[i].x);
+        minY = std::min(minY, px[i].y), maxY = std::max(maxY, px[i].y);
+    }
+    // Placed where SDL puts its blits: an unturned one at the whole pixel below its corner, a
+    // turned one about the whole pixel its own rotation centre falls on.
+    const bool hard = (std::fabs(ey) < 0.01f && std::fabs(ux) < 0.01f) ||
+                      (std::fabs(ex) < 0.01f && std::fabs(uy) < 0.01f);
+    float shiftX = std::floor(minX) - minX, shiftY = std::floor(minY) - minY;
+    if (!hard && !rect) {
+        shiftX = shiftY = 0;
+    } else if (!hard) {
+        const float cx = (px[0].x + px[2].x) * 0.5f, cy = (px[0].y + px[2].y) * 0.5f;
+        const float fx = cx - w * 0.5f, fy = cy - h * 0.5f;
+        const float dx = static_cast<float>(static_cast<int>(w)) * 0.5f -
+                         static_cast<float>(static_cast<int>(w * 0.5f));
+        const float dy = static_cast<float>(static_cast<int>(h)) * 0.5f -
+                         static_cast<float>(static_cast<int>(h * 0.5f));
+        const float ca = ex / w, sa = ey / w;
+        const float ax = static_cast<float>(static_cast<int>(fx) + static_cast<int>(w * 0.5f));
+        const float ay = static_cast<float>(static_cast<int>(fy) + static_cast<int>(h * 0.5f));
+        shiftX = ax + dx * ca - dy * sa - cx;
+        shiftY = ay + dx * sa + dy * ca - cy;
+    }
+    const double p0x = px[0].x + shiftX, p0y = px[0].y + shiftY;
+    const int rx = static_cast<int>(std::floor(minX + shiftX + 1e-3f));
+    const int ry = static_cast<int>(std::floor(minY + shiftY + 1e-3f));
+    const int rw = static_cast<int>(std::ceil(maxX + shiftX - 1e-3f)) - rx;
+    const int rh = static_cast<int>(std::ceil(maxY + shiftY - 1e-3f)) - ry;
+    const auto near = [](float a, double b) { return std::fabs(a - b) < 0.01; };
+    const int left = static_cast<int>(std::lround(std::min(sL, sR)));
+    const int right = static_cast<int>(std::lround(std::max(sL, sR)));
+    const int top = static_cast<int>(std::lround(std::min(tB, tT)));
+    const int bottom = static_cast<int>(std::lround(std::max(tB, tT)));
+    if (near(ex, sR - sL) && near(ey, 0) && near(ux, 0) && near(uy, tT - tB) && sR > sL &&
+        tB > tT) {
+        // Drawn at the picture's own size, unturned: a plain copy.
+        SDL_Texture* t = textureOf(path, p);
+        if (!t) return;
+        SDL_Rect src{left, top, right - left, bottom - top};
+        SDL_Rect dst{rx, ry, src.w, src.h};
+        SDL_SetTextureBlendMode(t,
+                                p.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(t, c.a);
+        SDL_RenderCopy(r_, t, &src, &dst);
+        ++stats_.blits;
+        return;
+    }
+    SDL_Rect clip{std::max(rx, 0), std::max(ry, 0), 0, 0};
+    clip.w = std::min(rx + rw, outW_) - clip.x;
+    clip.h = std::min(ry + rh, outH_) - clip.y;
+    if (clip.w <= 0 || clip.h <= 0) return;
+    auto q = [](double v) { return static_cast<int32_t>(std::lround(v * 256.0)); };
+    PreparedKey key{&p,
+                    {q(ex), q(ey), q(ux), q(uy), q(sL), q(sR), q(tB), q(tT)},
+                    {clip.x - rx, clip.y - ry, clip.w, clip.h}};
+    auto found = prepared_.find(key);
+    if (found != prepared_.end()) {
+        ++stats_.reused;
+    } else {
+        auto t0 = std::chrono::steady_clock::now();
+        Prepared made;
+        made.tex = scratch(clip.w, clip.h, made.texW, made.texH);
+        if (!made.tex) return;
+        made.w = clip.w;
+        made.h = clip.h;
+        made.firstUsed = frame_;
+        // Window pixel -> picture pixel, inverting corner + a * along + b * up.
+        const double det = static_cast<double>(ex) * uy - static_cast<double>(ey) * ux;
+        QuadMap m;
+        m.sx = (sR - sL) * uy / det;
+        m.sy = -(sR - sL) * ux / det;
+        m.s0 = sL - m.sx * p0x - m.sy * p0y;
+        m.tx = -(tT - tB) * ey / det;
+        m.ty = (tT - tB) * ex / det;
+        m.t0 = tB - m.tx * p0x - m.ty * p0y;
+        m.left = left;
+        m.right = right;
+        m.top = top;
+        m.bottom = bottom;
+        m.hardEdges = hard;
+        void* out = nullptr;
+        int pitch = 0;
+        SDL_Rect all{0, 0, clip.w, clip.h};
+        if (SDL_LockTexture(made.tex, &all, &out, &pitch) != 0) {
+            SDL_DestroyTexture(made.tex);
+            return;
+        }
+        PictureView view{static_cast<const uint32_t*>(p.pixels->pixels), p.w, p.h,
+                         p.pixels->pitch / 4};
+        rasterQuad(view, m, clip.x, clip.y, clip.w, clip.h, static_cast<uint32_t*>(out), pitch / 4);
+        if (hard && p.opaque) {
+            made.opaque = true;
+            for (int y = 0; y < clip.h && made.opaque; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(out) +
+                                                                    static_cast<size_t>(y) * pitch);
+                for (int x = 0; x < clip.w; ++x)
+                    if ((row[x] >> 24) != 0xFF) {
+                        made.opaque = false;
+                        break;
+                    }
+            }
+        }
+        SDL_UnlockTexture(made.tex);
+        found = prepared_.emplace(key, made).first;
+        ++stats_.turned;
+        stats_.turnMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+    }
+    Prepared& pr = found->second;
+    pr.lastUsed = frame_;
+    SDL_Rect src{0, 0, pr.w, pr.h};
+    SDL_SetTextureBlendMode(pr.tex,
+                            pr.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(pr.tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(pr.tex, c.a);
+    SDL_RenderCopy(r_, pr.tex, &src, &clip);
+    ++stats_.blits;
+}
+
 namespace {
 void contentCorners(const Affine2D& world, Size s, Vec2 out[4]) {
     out[0] = world.apply({0, 0});
@@ -150,21 +507,36 @@ void Renderer::drawTree(Node* root, const Affine2D& base, int opacity) {
         if (!n->pictureToDraw(pic)) return;
         Size size = n->getContentSize();
         if (size.width == 0 || size.height == 0 || pic.rect.empty()) return;
-        int tw = 0, th = 0;
-        SDL_Texture* tex = picture(pic.path, &tw, &th);
-        if (!tex || tw <= 0 || th <= 0) return;
-        float u0 = pic.rect.minX() / static_cast<float>(tw);
-        float u1 = pic.rect.maxX() / static_cast<float>(tw);
+        Picture& p = load(pic.path);
+        if (p.failed || p.w <= 0 || p.h <= 0) return;
+        p.lastDrawn = frame_;
+        const float tw = static_cast<float>(p.w), th = static_cast<float>(p.h);
+        float u0 = pic.rect.minX() / tw, u1 = pic.rect.maxX() / tw;
         // Picture rectangles count y down from the top; local y counts up.
-        float vBottom = pic.rect.maxY() / static_cast<float>(th);
-        float vTop = pic.rect.minY() / static_cast<float>(th);
+        float vBottom = pic.rect.maxY() / th, vTop = pic.rect.minY() / th;
         if (pic.flipX) std::swap(u0, u1);
         if (pic.flipY) std::swap(vBottom, vTop);
         const float uv[4] = {u0, vBottom, u1, vTop};
         Vec2 corners[4];
         contentCorners(world, size, corners);
-        Color c = n->getColor();
-        quad(tex, corners, uv, SDL_Color{c.r, c.g, c.b, static_cast<Uint8>(op)});
+        Color col = n->getColor();
+        SDL_Color c{col.r, col.g, col.b, static_cast<Uint8>(op)};
+        if (!(blits_ && turnedCopies_)) {
+            quad(textureOf(pic.path, p), corners, uv, c);
+            return;
+        }
+        SDL_FPoint px[4];
+        for (int i = 0; i < 4; ++i)
+            px[i] = {corners[i].x * sx_, (design_.height - corners[i].y) * sy_};
+        ++stats_.quads;
+        if (capture_)
+            capture_->push_back(
+                {p.tex, pic.path, {px[0], px[1], px[2], px[3]}, {uv[0], uv[1], uv[2], uv[3]}, c});
+        if (culled(px)) {
+            ++stats_.culled;
+            return;
+        }
+        drawPicture(pic.path, p, px, uv, c);
     });
 }
 
@@ -201,15 +573,69 @@ void Renderer::dropUnusedVideos() {
     }
 }
 
+void Renderer::endFrame(Director& d) {
+    // Copies: still ones are kept a while, those of moving quads go as soon as they are stale.
+    for (auto it = prepared_.begin(); it != prepared_.end();) {
+        Prepared& pr = it->second;
+        bool still = pr.lastUsed > pr.firstUsed;
+        if (pr.lastUsed < frame_ && (!still || frame_ - pr.lastUsed > kKeepStill)) {
+            spare_.push_back(pr);
+            it = prepared_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    while (spare_.size() > kSpareTextures) {
+        SDL_DestroyTexture(spare_.front().tex);
+        spare_.erase(spare_.begin());
+    }
+    // Once a second: pictures that no scene of the stack shows and that have not been drawn for
+    // a while are released (a covered scene keeps its own for when it comes back).
+    if (frame_ % 60 != 0 || d.inTransition() || d.hasPendingChange()) return;
+    std::unordered_set<std::string> shown;
+    for (size_t i = 0; i < d.sceneStackSize(); ++i)
+        for (std::string& s : picturesOf(d.sceneAt(i))) shown.insert(std::move(s));
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        Picture& p = it->second;
+        if (shown.count(it->first) || frame_ - p.lastDrawn <= kKeepPicture) {
+            ++it;
+            continue;
+        }
+        for (auto pr = prepared_.begin(); pr != prepared_.end();) {
+            if (pr->first.pic == &p) {
+                SDL_DestroyTexture(pr->second.tex);
+                pr = prepared_.erase(pr);
+            } else {
+                ++pr;
+            }
+        }
+        if (p.tex) SDL_DestroyTexture(p.tex);
+        if (p.pixels) SDL_FreeSurface(p.pixels);
+        it = pictures_.erase(it);
+    }
+    // Decoded for a scene that was asked for and never drawn: the same rule, by decode time.
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = decoded_.begin(); it != decoded_.end();) {
+        if (it->second.done && !shown.count(it->first)) {
+            if (it->second.surface) SDL_FreeSurface(it->second.surface);
+            it = decoded_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void Renderer::drawFrame(Director& d) {
+    ++frame_;
     stats_ = {};
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(r_, &ow, &oh);
+    outW_ = ow;
+    outH_ = oh;
     sx_ = design_.width > 0 ? static_cast<float>(ow) / design_.width : 1;
     sy_ = design_.height > 0 ? static_cast<float>(oh) / design_.height : 1;
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
-
     Director::TransitionState ts = d.transitionState();
     auto black = [this](float amount) {
         int a = static_cast<int>(amount * 255.0f + 0.5f);
@@ -239,6 +665,7 @@ void Renderer::drawFrame(Director& d) {
     }
     flush();
     dropUnusedVideos();
+    endFrame(d);
     last_ = stats_;
 }
 

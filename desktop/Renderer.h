@@ -1,11 +1,20 @@
 #pragma once
-// Draws the engine's scene tree with SDL_RenderGeometry: design points (y up, exact fit) to window
-// pixels, consecutive quads of one texture in one call. Pictures are loaded once per path and
-// shared.
+// Draws the engine's scene tree: design points (y up, exact fit) to window pixels. Quads that miss
+// the window are skipped. With a GPU renderer, consecutive quads of one texture go in one
+// SDL_RenderGeometry call. With SDL's software renderer, pictures are kept as pixels: a quad
+// drawn at its picture's size goes as a plain copy; a turned, mirrored or scaled one is turned
+// here (QuadRaster) into a copy at its drawn size, over its on-screen part only, kept while it
+// holds still. Pictures are decoded on worker threads as soon as a scene that shows them is asked
+// for, and released once no scene of the stack shows them.
 #include <SDL.h>
 
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,9 +33,11 @@ namespace mt::desktop {
 
 class VideoDecoder;
 
-// A quad as drawn, corners bl, br, tr, tl in window pixels; benchmarks redraw frames from these.
+// A quad as asked for, corners bl, br, tr, tl in window pixels; benchmarks redraw frames from
+// these. `picture` is empty for plain colour and video quads, whose `tex` is set.
 struct DrawnQuad {
     SDL_Texture* tex;
+    std::string picture;
     SDL_FPoint px[4];
     float uv[4];
     SDL_Color color;
@@ -34,8 +45,12 @@ struct DrawnQuad {
 
 struct DrawStats {
     int quads = 0;
-    int batches = 0;  // SDL_RenderGeometry calls
-    int blits = 0;    // quads drawn as rotated blits (software renderer)
+    int batches = 0;    // SDL_RenderGeometry calls
+    int blits = 0;      // quads drawn as (rotated) blits
+    int culled = 0;     // quads off the window
+    int turned = 0;     // quads turned or scaled here this frame
+    int reused = 0;     // quads drawn from a copy made in an earlier frame
+    double turnMs = 0;  // time spent turning
 };
 
 class Renderer {
@@ -55,9 +70,16 @@ class Renderer {
     void quad(SDL_Texture* tex, const Vec2 corners[4], const float uv[4], SDL_Color c);
     void flush();
 
-    // The texture of a picture, loaded on first use; null (logged once) when it cannot be read.
+    // The texture of a picture, made on first use; null (logged once) when it cannot be read.
     SDL_Texture* picture(const std::string& path, int* w = nullptr, int* h = nullptr);
-    size_t textureCount() const { return textures_.size(); }
+    // Starts decoding pictures on the worker threads (those not held or on their way already).
+    void prefetch(const std::vector<std::string>& paths);
+    // Every picture a tree can show, for prefetch.
+    static std::vector<std::string> picturesOf(Node* root);
+    // Pictures held (decoded or as textures).
+    size_t textureCount() const { return pictures_.size(); }
+    // Copies of turned or scaled pictures held.
+    size_t preparedCount() const { return prepared_.size(); }
     const DrawStats& lastStats() const { return last_; }
     SDL_Renderer* sdl() const { return r_; }
     // Every quad drawn from now on is appended to `out` (null stops).
@@ -68,23 +90,66 @@ class Renderer {
     // renderer, whose triangle texturing faults on large, slightly shrunk pictures (and is slower).
     void setSoftwareBlits(bool on) { blits_ = on; }
     bool softwareBlits() const { return blits_; }
+    // With blits: turn and scale pictures here, keeping still copies (on by default with the
+    // software renderer); off, SDL turns the whole picture every frame.
+    void setTurnedCopies(bool on) { turnedCopies_ = on; }
+    bool turnedCopies() const { return turnedCopies_; }
 
   private:
-    struct Texture {
-        SDL_Texture* tex = nullptr;
+    struct Picture {
+        SDL_Texture* tex = nullptr;     // made on first need
+        SDL_Surface* pixels = nullptr;  // ARGB8888; kept with turned copies on
         int w = 0, h = 0;
+        bool opaque = false, failed = false;
+        uint64_t lastDrawn = 0;
     };
+    // A turned or scaled copy: the quad's geometry relative to its rounded corner, and the
+    // part of it on the window.
+    struct PreparedKey {
+        const Picture* pic;
+        int32_t geom[8];  // edges (1/256 px) and picture rectangle (1/256 picture px)
+        int32_t clip[4];  // on-window part relative to the rounded corner
+        bool operator==(const PreparedKey& o) const;
+    };
+    struct PreparedHash {
+        size_t operator()(const PreparedKey& k) const;
+    };
+    struct Prepared {
+        SDL_Texture* tex = nullptr;
+        int texW = 0, texH = 0, w = 0, h = 0;
+        uint64_t firstUsed = 0, lastUsed = 0;
+        bool opaque = false;  // every pixel covered by an opaque picture: copied, not blended
+    };
+    struct Decoded {
+        SDL_Surface* surface = nullptr;  // ARGB8888
+        bool opaque = false, done = false;
+        std::string error;
+    };
+
+    Picture& load(const std::string& path);
+    SDL_Texture* textureOf(const std::string& path, Picture& p);
+    Decoded decode(const std::string& path) const;
+    void drawPicture(const std::string& path, Picture& p, const SDL_FPoint px[4], const float uv[4],
+                     SDL_Color c);
+    bool culled(const SDL_FPoint px[4]) const;
+    SDL_Texture* scratch(int w, int h, int& texW, int& texH);
+    void endFrame(Director& d);
     void drawVideo(VideoNode* v, const Affine2D& world, int opacity);
     bool blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4], SDL_Color c);
     void dropUnusedVideos();
+    void workerLoop();
 
     SDL_Renderer* r_;
     Assets& assets_;
     Log& log_;
     Size design_{1350, 768};
     float sx_ = 1, sy_ = 1;
-    bool blits_ = false;
-    std::unordered_map<std::string, Texture> textures_;
+    int outW_ = 0, outH_ = 0;
+    bool blits_ = false, turnedCopies_ = false;
+    uint64_t frame_ = 0;
+    std::unordered_map<std::string, Picture> pictures_;
+    std::unordered_map<PreparedKey, Prepared, PreparedHash> prepared_;
+    std::vector<Prepared> spare_;  // textures of dropped copies, for reuse
     SDL_Texture* batchTex_ = nullptr;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
@@ -96,6 +161,15 @@ class Renderer {
         bool seen = false;
     };
     std::unordered_map<const VideoNode*, Video> videos_;
+    // Scenes of the stack when pictures were last released.
+    std::vector<const Node*> stackSeen_;
+    // Decoding on workers: paths waiting, and results by path (taken by the main thread).
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::deque<std::string> queue_;
+    std::unordered_map<std::string, Decoded> decoded_;
+    std::vector<std::thread> workers_;
+    bool stop_ = false;
 };
 
 }  // namespace mt::desktop

@@ -81,8 +81,10 @@ void Director::ask(Pending p) {
         if (p.scene) p.scene->cleanup();
         return;
     }
+    Scene* next = p.scene.get();
     pending_.push_back(std::move(p));
     engine_.touches().holdUntilSceneChange(true);
+    if (next && onRequest_) onRequest_(next);
 }
 
 void Director::runWithScene(const RefPtr<Scene>& s) {

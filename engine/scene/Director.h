@@ -66,6 +66,11 @@ class Director {
     // touches, unless a transition runs or a scene change is already asked for.
     void requestBack() { backRequested_ = true; }
     size_t sceneStackSize() const { return stack_.size(); }
+    // Scene i of the stack, 0 at the bottom; null past the top.
+    Scene* sceneAt(size_t i) const { return i < stack_.size() ? stack_[i].get() : nullptr; }
+    // Called with each scene a change was accepted for, at once (its set-up has run, it has not
+    // entered yet): a runtime starts loading what the scene will draw.
+    void setSceneRequestObserver(std::function<void(Scene*)> fn) { onRequest_ = std::move(fn); }
 
     // Transition state for drawing: while one runs, `outgoing` is drawn under `incoming`.
     struct TransitionState {
@@ -118,6 +123,7 @@ class Director {
         bool releaseOutgoing = false;
     } trans_;
     uint64_t applied_ = 0;
+    std::function<void(Scene*)> onRequest_;
     std::atomic<double> time_{0};
     std::atomic<uint64_t> frames_{0};
 };

@@ -39,6 +39,11 @@ class Node : public Ref {
     virtual std::string shownPicture() const { return {}; }
     // The picture to draw now; false when the node draws nothing of its own.
     virtual bool pictureToDraw(PictureRef& out) const { return false; }
+    // Every picture the node can show (a button's other states too), for loading ahead.
+    virtual void picturesShown(std::vector<std::string>& out) const {
+        PictureRef p;
+        if (pictureToDraw(p)) out.push_back(p.path);
+    }
 
     // --- tree -----------------------------------------------------------------------------
     void addChild(Node* child);

@@ -57,6 +57,11 @@ bool WidgetButton::pictureToDraw(PictureRef& out) const {
     return wholePicture(shownPicture(), out) || wholePicture(normal_, out);
 }
 
+void WidgetButton::picturesShown(std::vector<std::string>& out) const {
+    for (const std::string* p : {&normal_, &pressed_, &disabled_})
+        if (!p->empty()) out.push_back(*p);
+}
+
 bool WidgetButton::hitTest(Vec2 world) const {
     if (!enabled_ || !touchEnabled_) return false;
     for (const Node* p = getParent(); p; p = p->getParent()) {
@@ -153,6 +158,11 @@ std::string PictureButton::shownPicture() const {
 
 bool PictureButton::pictureToDraw(PictureRef& out) const {
     return wholePicture(shownPicture(), out) || wholePicture(normalPic_, out);
+}
+
+void PictureButton::picturesShown(std::vector<std::string>& out) const {
+    for (const std::string* p : {&normalPic_, &selectedPic_, &disabledPic_})
+        if (!p->empty()) out.push_back(*p);
 }
 
 void PictureButton::activate() {

@@ -28,6 +28,7 @@ class WidgetButton : public Node {
     NodeKind kind() const override { return NodeKind::Button; }
     std::string shownPicture() const override;
     bool pictureToDraw(PictureRef& out) const override;
+    void picturesShown(std::vector<std::string>& out) const override;
 
     void loadTextures(const std::string& normal, const std::string& pressed,
                       const std::string& disabled);
@@ -65,6 +66,7 @@ class PictureButton : public Node {
     NodeKind kind() const override { return NodeKind::PictureButton; }
     std::string shownPicture() const override;
     bool pictureToDraw(PictureRef& out) const override;
+    void picturesShown(std::vector<std::string>& out) const override;
     void setCallback(Callback cb) { callback_ = std::move(cb); }
     void setEnabled(bool e) { enabled_ = e; }
     bool isEnabled() const { return enabled_; }
