@@ -7,7 +7,9 @@ WEB   ?= build-web
 # Debian's emscripten finds its JavaScript optimiser's modules (acorn) here.
 WEB_NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: setup configure build test test-fast asan play bench clean web serve-web test-web
+PREFIX ?= /usr/local
+
+.PHONY: setup configure build test test-fast asan play bench clean install web serve-web test-web
 
 setup:
 	@scripts/setup.sh
@@ -51,6 +53,10 @@ serve-web: web
 test-web: web
 	@cd web && { test node_modules/.package-lock.json -nt package-lock.json || npm ci --no-audit --no-fund; }
 	cd web && MT_WEB_SITE=$(abspath $(WEB))/site MT_NATIVE_EXE=$(abspath $(BUILD))/melodytrain npm test
+
+# The game, its two asset packs, desktop entry, icons and metainfo under $(PREFIX).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 play: build
 	$(BUILD)/melodytrain

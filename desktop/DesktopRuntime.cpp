@@ -112,7 +112,10 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
         e.log().write("%s", error_.c_str());
         return;
     }
-    sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    // Vsync is asked for; where the driver has none, frames are paced by the frame clock (step()).
+    sdlRenderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!sdlRenderer_) {
         error_ = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -133,6 +136,22 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
         mixer_ = mixer.get();
         // MIDI velocities reach the effects their notes start.
         e.setSound(std::make_unique<KeyGainSoundPlayer>(std::move(mixer), e.keys()));
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdlRenderer_, &info);
+    const char* audio = mixer_ ? SDL_GetCurrentAudioDriver() : nullptr;
+    e.log().write(
+        "desktop: pack %s, video driver %s, renderer %s, vsync %s, audio driver %s",
+        e.assets().root().c_str(), SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?",
+        info.name ? info.name : "?",
+        (info.flags & SDL_RENDERER_PRESENTVSYNC) ? "on" : "off (frames paced by the clock)",
+        audio ? audio : "none (silent)");
+    // The window's icon, from the pack (desktops take it from the installed icons too).
+    if (e.assets().exists("Desktop/icon-64.png")) {
+        if (SDL_Surface* icon = IMG_Load(e.assets().fullPath("Desktop/icon-64.png").c_str())) {
+            SDL_SetWindowIcon(window_, icon);
+            SDL_FreeSurface(icon);
+        }
     }
     soundControls_ = std::make_unique<SoundControls>(e.store(), e.log(), mixer_);
     soundControls_->load();
