@@ -515,6 +515,8 @@
       const r = rec.recorder;
       if (!r) return false;
       rec.recorder = null;
+      let done;
+      rec.stopping = new Promise((ok) => { done = ok; });
       r.onstop = () => {
         if (rec.url) URL.revokeObjectURL(rec.url);
         const blob = new Blob(rec.chunks, {type: r.mimeType || 'video/webm'});
@@ -522,12 +524,16 @@
         rec.ext = /mp4/.test(blob.type) ? 'mp4' : 'webm';
         log('recording finished: ' + blob.size + ' bytes, ' +
             ((performance.now() - rec.started) / 1000).toFixed(1) + ' s');
+        rec.stopping = null;
+        done();
       };
       r.stop();
       return true;
     },
     // The last recording offered as a download.
     recordOffer() {
+      // The recorder hands over its last part a moment after the stop.
+      if (rec.stopping) { rec.stopping.then(() => mtWeb.host.recordOffer()); return true; }
       if (!rec.url) { log('no recording to share'); return false; }
       const a = document.createElement('a');
       const stamp = new Date().toISOString().replace(/[:T]/g, '-').slice(0, 19);

@@ -1,0 +1,49 @@
+// Every scene opens in the browser with all it draws and plays, and the page's time per frame
+// (performance.now around the engine's frame and around the drawing) is reported per scene.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import {after, before, test} from 'node:test';
+
+import {launch, open, site, startServer} from './browser.mjs';
+
+let browser, server, url;
+before(async () => {
+  ({server, url} = await startServer());
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const SCENES = [['menu', 'MenuScene'], ['piano', 'PianoScene'], ['band', 'RecordScene'],
+                ['chooser', 'SequenceMemory'], ['memory:3:2', 'SimonGame'], ['lesson', 'LearnScene'],
+                ['info', 'InfoScene']];
+
+test('each scene opens with its pictures and sounds; frame times per scene', async (t) => {
+  const out = path.join(site, '..', 'test-output');
+  fs.mkdirSync(out, {recursive: true});
+  const rows = [];
+  for (const [start, cls] of SCENES) {
+    const g = await open(browser, url, {query: `manual&seed=1&nosw&start=${start}`});
+    await g.frames(1);
+    await g.settle();
+    // Two seconds, a frame and a drawing at a time, as the page's animation frames do.
+    for (let i = 0; i < 120; ++i) await g.frames(1);
+    await g.settle();
+    await g.frames(1);
+    await g.page.screenshot({path: path.join(out, `scene-${cls}.png`)});
+    const stats = await g.json('mt_web_frame_stats');
+    assert.ok(stats[cls], `${cls} ran: ${JSON.stringify(stats)}`);
+    const s = stats[cls];
+    rows.push(`${cls.padEnd(15)} frame ${s.frameMeanMs.toFixed(2)} ms (worst ${s.frameWorstMs.toFixed(1)}), ` +
+              `drawing ${s.drawMeanMs.toFixed(2)} ms (worst ${s.drawWorstMs.toFixed(1)}) over ${s.frames} frames`);
+    const logs = (await g.events('log')).map((e) => e.text);
+    assert.ok(!logs.some((l) => /cannot (draw|play)/.test(l)), `${cls}: ${logs.join('\n')}`);
+    assert.deepEqual(await g.events('missing'), [], cls);
+    assert.deepEqual(g.problems, [], cls);
+    await g.page.close();
+  }
+  for (const r of rows) t.diagnostic(r);
+});
