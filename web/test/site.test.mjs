@@ -48,6 +48,24 @@ test('a first visit is playable after at most 5 MB, and plays offline on the nex
   await context.close();
 });
 
+test('the page can be added to the home screen: manifest, icons and service worker', async () => {
+  const {server, url} = await startServer();
+  // The browser's own profile: a separate context counts as a private window, where nothing is
+  // installed.
+  const g = await open(browser, url, {query: 'manual'});
+  await g.page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  const manifest = await g.cdp.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  const m = JSON.parse(manifest.data);
+  assert.equal(m.display, 'fullscreen');
+  assert.equal(m.orientation, 'landscape');
+  const installable = await g.cdp.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installable.installabilityErrors, []);
+  assert.deepEqual(g.problems, []);
+  await g.page.close();
+  server.close();
+});
+
 test('the page hidden is the game in the background: no frames, music paused, then back', async () => {
   const {server, url} = await startServer();
   const g = await open(browser, url, {query: 'manual&seed=1&start=menu&trace&nosw'});
