@@ -253,14 +253,14 @@ size_t Node::getNumberOfRunningActions() const {
     return e ? e->actions().count(this) : 0;
 }
 
-void Node::schedule(const std::string& key, float interval, TimerFn fn, unsigned repeat,
+void Node::schedule(std::string_view key, float interval, TimerFn fn, unsigned repeat,
                     float delay) {
     MT_FAIL_COND(!fn);
     Engine* e = ownEngine();
     MT_FAIL_COND(!e);
     e->scheduler().schedule(this, key, interval, std::move(fn), repeat, delay, false);
 }
-void Node::scheduleOnce(const std::string& key, float delay, TimerFn fn) {
+void Node::scheduleOnce(std::string_view key, float delay, TimerFn fn) {
     MT_FAIL_COND(!fn);
     Engine* e = ownEngine();
     MT_FAIL_COND(!e);
@@ -275,13 +275,13 @@ void Node::scheduleUpdate(TimerFn fn) {
 void Node::unscheduleUpdate() {
     if (Engine* e = ownEngine()) e->scheduler().unscheduleUpdate(this);
 }
-void Node::unschedule(const std::string& key) {
+void Node::unschedule(std::string_view key) {
     if (Engine* e = ownEngine()) e->scheduler().unschedule(this, key);
 }
 void Node::unscheduleAll() {
     if (Engine* e = ownEngine()) e->scheduler().unscheduleAll(this);
 }
-bool Node::isScheduled(const std::string& key) const {
+bool Node::isScheduled(std::string_view key) const {
     Engine* e = ownEngine();
     return e && e->scheduler().isScheduled(this, key);
 }

@@ -2,6 +2,7 @@
 // The scene graph node. See docs/architecture.md for the coordinate and drawing-order rules.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Geometry.h"
@@ -132,15 +133,15 @@ class Node : public Ref {
     size_t getNumberOfRunningActions() const;
 
     // --- timers (keyed: scheduling a key again replaces its timer) ------------------------
-    void schedule(const std::string& key, float interval, TimerFn fn,
+    void schedule(std::string_view key, float interval, TimerFn fn,
                   unsigned repeat = kRepeatForever, float delay = 0.0f);
-    void scheduleOnce(const std::string& key, float delay, TimerFn fn);
+    void scheduleOnce(std::string_view key, float delay, TimerFn fn);
     // Per-frame update, run after the actions of the frame.
     void scheduleUpdate(TimerFn fn);
     void unscheduleUpdate();
-    void unschedule(const std::string& key);
+    void unschedule(std::string_view key);
     void unscheduleAll();
-    bool isScheduled(const std::string& key) const;
+    bool isScheduled(std::string_view key) const;
 
     // --- lifecycle ------------------------------------------------------------------------
     bool isRunning() const { return running_; }

@@ -6,14 +6,33 @@
 
 namespace mt {
 
-void Scheduler::schedule(Node* target, const std::string& key, float interval, TimerFn fn,
+namespace {
+// FNV-1a: keys are short names, hashed once per call.
+uint64_t hashKey(std::string_view key) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+}  // namespace
+
+Scheduler::Timer* Scheduler::find(const Node* target, uint64_t hash, std::string_view key) const {
+    auto it = byTarget_.find(target);
+    if (it == byTarget_.end()) return nullptr;
+    for (Timer* t : it->second)
+        if (t->keyHash == hash && t->key == key) return t;
+    return nullptr;
+}
+
+void Scheduler::schedule(Node* target, std::string_view key, float interval, TimerFn fn,
                          unsigned repeat, float delay, bool once) {
-    unschedule(target, key);
-    auto t = std::make_unique<Timer>(Timer{target, key, std::max(0.0, seconds(interval)),
-                                           std::max(0.0, seconds(delay)), repeat, once,
-                                           std::move(fn), frame_});
-    byTarget_[target][key] = t.get();
+    const uint64_t hash = hashKey(key);
+    if (Timer* old = find(target, hash, key)) kill(old);
+    auto t = std::make_unique<Timer>(
+        Timer{target, hash, std::string(key), std::max(0.0, seconds(interval)),
+              std::max(0.0, seconds(delay)), repeat, once, std::move(fn), frame_});
+    byTarget_[target].push_back(t.get());
     timers_.push_back(std::move(t));
+    compactIfSparse();
 }
 
 void Scheduler::scheduleUpdate(Node* target, TimerFn fn) {
@@ -27,7 +46,7 @@ void Scheduler::unscheduleUpdate(Node* target) {
     if (it == updateOf_.end()) return;
     // Callbacks go now, not at the next sweep, and only once the lists are consistent: a release
     // may destroy nodes, which call back in here.
-    TimerFn released = std::move(it->second->fn);
+    TimerFn released = it->second->running ? TimerFn() : std::move(it->second->fn);
     it->second->dead = true;
     ++deadUpdates_;
     updateOf_.erase(it);
@@ -35,22 +54,20 @@ void Scheduler::unscheduleUpdate(Node* target) {
 }
 
 void Scheduler::kill(Timer* t) {
-    TimerFn released = std::move(t->fn);
+    // A callback on the stack stays until it returns; any other is released now.
+    TimerFn released = t->running ? TimerFn() : std::move(t->fn);
     t->dead = true;
     ++deadTimers_;
     auto it = byTarget_.find(t->target);
     if (it == byTarget_.end()) return;
-    auto k = it->second.find(t->key);
-    if (k != it->second.end() && k->second == t) it->second.erase(k);
+    std::erase(it->second, t);
     if (it->second.empty()) byTarget_.erase(it);
 }
 
-void Scheduler::unschedule(Node* target, const std::string& key) {
-    auto it = byTarget_.find(target);
-    if (it == byTarget_.end()) return;
-    auto k = it->second.find(key);
-    if (k == it->second.end()) return;
-    kill(k->second);
+void Scheduler::unschedule(Node* target, std::string_view key) {
+    Timer* t = find(target, hashKey(key), key);
+    if (!t) return;
+    kill(t);
     compactIfSparse();
 }
 
@@ -58,10 +75,10 @@ void Scheduler::unscheduleAll(Node* target) {
     std::vector<TimerFn> released;
     auto it = byTarget_.find(target);
     if (it != byTarget_.end()) {
-        for (auto& [key, t] : it->second) {
+        for (Timer* t : it->second) {
             t->dead = true;
             ++deadTimers_;
-            released.push_back(std::move(t->fn));
+            if (!t->running) released.push_back(std::move(t->fn));
         }
         byTarget_.erase(it);
     }
@@ -69,9 +86,8 @@ void Scheduler::unscheduleAll(Node* target) {
     compactIfSparse();
 }
 
-bool Scheduler::isScheduled(const Node* target, const std::string& key) const {
-    auto it = byTarget_.find(target);
-    return it != byTarget_.end() && it->second.count(key) > 0;
+bool Scheduler::isScheduled(const Node* target, std::string_view key) const {
+    return find(target, hashKey(key), key) != nullptr;
 }
 
 size_t Scheduler::timerCount() const {
@@ -98,6 +114,14 @@ void Scheduler::compact() {
     deadTimers_ = deadUpdates_ = 0;
 }
 
+void Scheduler::run(Timer* t, float dt) {
+    // Entries are freed only by the sweep after the frame, so `t` outlives its own callback.
+    t->running = true;
+    t->fn(dt);
+    t->running = false;
+    if (t->dead) t->fn = nullptr;
+}
+
 void Scheduler::update(double dt, uint64_t frame) {
     frame_ = frame;
     ++depth_;
@@ -105,8 +129,10 @@ void Scheduler::update(double dt, uint64_t frame) {
     for (size_t i = 0; i < updates_.size(); ++i) {
         Update* u = updates_[i].get();
         if (u->dead || u->addedFrame >= frame || !u->target->isRunning()) continue;
-        TimerFn fn = u->fn;  // the callback may unschedule itself
-        fn(static_cast<float>(dt));
+        u->running = true;
+        u->fn(static_cast<float>(dt));
+        u->running = false;
+        if (u->dead) u->fn = nullptr;
     }
     for (size_t i = 0; i < timers_.size(); ++i) {
         Timer* t = timers_[i].get();
@@ -116,8 +142,7 @@ void Scheduler::update(double dt, uint64_t frame) {
             // Every frame, after the first delay.
             if (t->first && !reached(t->elapsed, t->delay)) continue;
             t->first = false;
-            TimerFn fn = t->fn;  // the callback may unschedule itself
-            fn(static_cast<float>(dt));
+            run(t, static_cast<float>(dt));
             if (!t->dead && t->repeat != kRepeatForever && t->repeat-- == 0) kill(t);
             continue;
         }
@@ -131,9 +156,10 @@ void Scheduler::update(double dt, uint64_t frame) {
             t->first = false;
             bool last = t->once || (t->repeat != kRepeatForever && t->repeat == 0);
             if (!last && t->repeat != kRepeatForever) --t->repeat;
-            TimerFn fn = t->fn;
+            // A last run is no longer scheduled while it runs: it may schedule its key again.
+            t->running = true;
             if (last) kill(t);
-            fn(static_cast<float>(t->once ? due : t->interval));
+            run(t, static_cast<float>(t->once ? due : t->interval));
         }
     }
     --depth_;

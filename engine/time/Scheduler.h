@@ -3,9 +3,9 @@
 // A timer's time is summed in double and left-over time is carried with its sign (GameTime.h), so a
 // timer of delay d scheduled in frame n runs in the first frame whose summed time reaches d.
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -15,13 +15,13 @@ namespace mt {
 
 class Scheduler {
   public:
-    void schedule(Node* target, const std::string& key, float interval, TimerFn fn, unsigned repeat,
+    void schedule(Node* target, std::string_view key, float interval, TimerFn fn, unsigned repeat,
                   float delay, bool once);
     void scheduleUpdate(Node* target, TimerFn fn);
     void unscheduleUpdate(Node* target);
-    void unschedule(Node* target, const std::string& key);
+    void unschedule(Node* target, std::string_view key);
     void unscheduleAll(Node* target);
-    bool isScheduled(const Node* target, const std::string& key) const;
+    bool isScheduled(const Node* target, std::string_view key) const;
     // Called at the start of each frame: timers scheduled from now on start counting next frame.
     void beginFrame(uint64_t frame) { frame_ = frame; }
     // Runs the frame's updates, then its timers. `frame` is the number of the frame being run.
@@ -32,6 +32,7 @@ class Scheduler {
   private:
     struct Timer {
         Node* target;
+        uint64_t keyHash;
         std::string key;
         double interval;
         double delay;
@@ -42,21 +43,27 @@ class Scheduler {
         double elapsed = 0;
         bool first = true;
         bool dead = false;
+        bool running = false;  // its callback is on the stack: released when it returns
     };
     struct Update {
         Node* target;
         TimerFn fn;
         uint64_t addedFrame;
         bool dead = false;
+        bool running = false;
     };
     void kill(Timer* t);
+    Timer* find(const Node* target, uint64_t hash, std::string_view key) const;
+    // Runs a timer's callback in place; a kill from inside it releases the callback afterwards.
+    void run(Timer* t, float dt);
     void compactIfSparse();
     void compact();
     // Run order; dead entries are skipped and swept in bulk.
     std::vector<std::unique_ptr<Timer>> timers_;
     std::vector<std::unique_ptr<Update>> updates_;
     // Each node's live timers by key, and its update, so removing a node costs what it owns.
-    std::unordered_map<const Node*, std::map<std::string, Timer*>> byTarget_;
+    // Keys are compared by hash, then by text; a node has a handful, so a short list beats a map.
+    std::unordered_map<const Node*, std::vector<Timer*>> byTarget_;
     std::unordered_map<const Node*, Update*> updateOf_;
     size_t deadTimers_ = 0, deadUpdates_ = 0;
     uint64_t frame_ = 0;
