@@ -27,10 +27,12 @@ export async function startServer() {
   return {server, url: `http://127.0.0.1:${server.address().port}/`};
 }
 
-export async function launch() {
-  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
+// Sound may start without a touch unless `autoplay` is false (as browsers have it).
+export async function launch({autoplay = true} = {}) {
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                 `--window-size=${VIEW.width},${VIEW.height}`, '--mute-audio', '--disable-background-timer-throttling',
                 '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'];
+  if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({executablePath: chromiumPath(), headless: true, args, protocolTimeout: 240000});
 }

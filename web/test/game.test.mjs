@@ -72,7 +72,7 @@ test('the menu looks as the desktop runtime draws it at the same game time', asy
   await g.page.close();
 });
 
-test('a touch on the piano wagon opens the piano; keys touched sound, two fingers two keys', async () => {
+test('a touch on the piano wagon opens the piano; keys touched sound, two fingers two keys, the mouse one', async () => {
   const g = await open(browser, url, {query: 'manual&seed=1&start=menu'});
   await g.frames(130);  // the train has come in
   await g.settle();
@@ -103,6 +103,17 @@ test('a touch on the piano wagon opens the piano; keys touched sound, two finger
   // And they really sound: the page has them playing.
   const playing = await g.page.evaluate(() => mtWeb.sound.playing());
   assert.ok(playing.includes('mi.ogg') && playing.includes('sol.ogg'), JSON.stringify(playing));
+
+  // The mouse is one more finger.
+  const mouseMark = (await g.events('effect')).length;
+  const re = await key('re');
+  await g.page.mouse.move(re.x, re.y);
+  await g.page.mouse.down();
+  await g.frames(2);
+  await g.page.mouse.up();
+  await g.frames(2);
+  sounds = plays((await g.events('effect')).slice(mouseMark));
+  assert.deepEqual(sounds.map((e) => e.path), ['re.ogg']);
   assert.deepEqual(g.problems, []);
   await g.page.close();
 });

@@ -66,6 +66,23 @@ test('the page can be added to the home screen: manifest, icons and service work
   server.close();
 });
 
+test('sound starts with the first touch, as browsers allow it', async () => {
+  const strict = await launch({autoplay: false});
+  const {server, url} = await startServer();
+  try {
+    const g = await open(strict, url, {query: 'manual&seed=1&start=menu&nosw&nofull'});
+    await g.frames(10);
+    const state = () => g.page.evaluate(() => mtWeb.audioContext().state);
+    assert.equal(await state(), 'suspended');
+    await g.touch([{x: 675, y: 300}]);
+    await g.page.waitForFunction(() => mtWeb.audioContext().state === 'running', {timeout: 10000});
+    assert.deepEqual(g.problems, []);
+  } finally {
+    await strict.close();
+    server.close();
+  }
+});
+
 test('the page hidden is the game in the background: no frames, music paused, then back', async () => {
   const {server, url} = await startServer();
   const g = await open(browser, url, {query: 'manual&seed=1&start=menu&trace&nosw'});
