@@ -1,7 +1,8 @@
 // Touch to sound on the desktop runtime with SDL's dummy audio driver: a finger goes down on a key
 // of the band's keyboard (pushed as an SDL event from another thread, at times unrelated to the
-// frames) and a post-mix hook notes the first mixing pass in which a newly started channel sounds.
-// The frame loop is the runtime's own, paced at 60 Hz and drawing with the software renderer.
+// frames) and a tap after the mix notes the first mixing pass in which a newly started channel
+// sounds ("to the mix"); adding the output buffer the device took gives "to the ear". The frame
+// loop is the runtime's own, paced at 60 Hz and drawing with the software renderer.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <benchmark/benchmark.h>
@@ -76,8 +77,8 @@ void TouchToSound(benchmark::State& state) {
         mt::desktop::Options o;
         o.assets = MT_ASSET_DIR;
         o.store = dir + "/store.json";
-        o.windowW = 1350;
-        o.windowH = 768;
+        o.windowW = std::getenv("W") ? std::atoi(std::getenv("W")) : 1350;
+        o.windowH = std::getenv("H") ? std::atoi(std::getenv("H")) : 768;
         o.seed = 1;
         mt::desktop::DesktopRuntime rt(o);
         if (!rt.ok() || !rt.mixer()) {
@@ -138,15 +139,23 @@ void TouchToSound(benchmark::State& state) {
         };
         double secs = ms(start, end) / 1e3;
         double fps = static_cast<double>(d.frameCount() - frames0) / secs;
-        double mixMs = static_cast<double>(mt::desktop::kAudioBufferFrames) * 1e3 / 44100.0;
+        // The pass that holds the sound is then played out: one more buffer, of the size the
+        // device took, before the first sample reaches the ear (more on devices that queue more).
+        const int bufferFrames = rt.mixer()->mixFrames();
+        const double bufferMs = bufferFrames * 1e3 / rt.mixer()->sampleRate();
         std::printf(
-            "touch to sound: %zu of %d presses heard; median %.1f ms, p99 %.1f ms, max %.1f ms\n"
-            "  frames %.1f/s (frame %.1f ms), mixing passes %.1f/s (buffer %.1f ms); goal: median "
-            "<= %.1f ms\n",
-            lat.size(), presses, pct(0.5), pct(0.99), lat.empty() ? 0.0 : lat.back(), fps,
-            1e3 / fps, (probe.passes - passes0) / secs, mixMs, 1e3 / 60 + mixMs);
-        state.counters["median_ms"] = pct(0.5);
-        state.counters["p99_ms"] = pct(0.99);
+            "touch to sound: %zu of %d presses heard\n"
+            "  to the mix: median %.1f ms, p99 %.1f ms, max %.1f ms (goal: median <= 8, p99 <= "
+            "16)\n"
+            "  to the ear: median %.1f ms, p99 %.1f ms (adds the %d-frame output buffer, %.1f ms)\n"
+            "  frames %.1f/s, mixing passes %.1f/s\n",
+            lat.size(), presses, pct(0.5), pct(0.99), lat.empty() ? 0.0 : lat.back(),
+            pct(0.5) + bufferMs, pct(0.99) + bufferMs, bufferFrames, bufferMs, fps,
+            (probe.passes - passes0) / secs);
+        state.counters["mix_median_ms"] = pct(0.5);
+        state.counters["mix_p99_ms"] = pct(0.99);
+        state.counters["ear_median_ms"] = pct(0.5) + bufferMs;
+        state.counters["ear_p99_ms"] = pct(0.99) + bufferMs;
         state.counters["heard"] = static_cast<double>(lat.size());
         state.counters["fps"] = fps;
     }

@@ -422,12 +422,37 @@ bool DesktopRuntime::key(const std::string& name, bool down) {
 bool DesktopRuntime::pumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    pollMidi();
+    return !quit_;
+}
+
+void DesktopRuntime::pollMidi() {
     // Notes played while the gate shows are not the game's.
     if (midi_)
         midi_->poll([this](int note, int velocity) {
             if (!gate_) engine_->keys().noteOn(note, velocity);
         });
-    return !quit_;
+}
+
+void DesktopRuntime::waitForFrame(Uint64 deadline) {
+    // Events are taken as they come until the frame is due, and a finger, key or note going down
+    // starts the frame at once: its sound does not wait for the frame grid. It is still delivered
+    // at the start of a frame, in arrival order.
+    const double perMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    while (!quit_ && !engine_->touches().hasQueuedDown()) {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        if (now >= deadline) return;
+        const double left = static_cast<double>(deadline - now) / perMs;
+        if (left < 1.0) return;  // the frame measures its own time: a little early is fine
+        // MIDI has no SDL event to wake on: it is looked at every millisecond.
+        int wait = midi_ ? 1 : static_cast<int>(left);
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, wait)) {
+            handle(e);
+            while (SDL_PollEvent(&e)) handle(e);
+        }
+        pollMidi();
+    }
 }
 
 bool DesktopRuntime::readPixels(std::vector<uint8_t>& rgba, int& w, int& h, int& pitch) {
@@ -513,8 +538,15 @@ bool DesktopRuntime::step() {
     drawAndPresent();
     if (opts_.quitAfter >= 0 && d.time() + 1e-9 >= opts_.quitAfter) quit_ = true;
     if (paced_ && lastFrame_ != 0) {
-        double left = interval - seconds(now, SDL_GetPerformanceCounter());
-        if (left > 0.0005) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+        const auto frameTicks =
+            static_cast<Uint64>(interval * static_cast<double>(SDL_GetPerformanceFrequency()));
+        // With a fixed step game time runs by frames, so frames keep to the grid.
+        if (opts_.fixedStep) {
+            double left = interval - seconds(now, SDL_GetPerformanceCounter());
+            if (left > 0.0005) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+        } else {
+            waitForFrame(now + frameTicks);
+        }
     }
     lastFrame_ = now;
     return !quit_;

@@ -126,6 +126,9 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
 
   private:
     void handle(const SDL_Event& e);
+    void pollMidi();
+    // Paced frames: waits for the frame's deadline, or less when a touch goes down.
+    void waitForFrame(Uint64 deadline);
     void handleKey(const SDL_KeyboardEvent& k);
     void drawScene();
     void gateFrame();

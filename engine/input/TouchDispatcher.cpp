@@ -88,6 +88,11 @@ void TouchDispatcher::compact() {
     dead_ = 0;
 }
 
+bool TouchDispatcher::hasQueuedDown() const {
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [](const Event& e) { return e.phase == TouchPhase::Began; });
+}
+
 void TouchDispatcher::queue(TouchPhase phase, int id, Vec2 location) {
     queue_.push_back({phase, id, location});
 }

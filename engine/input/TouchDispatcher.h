@@ -32,6 +32,8 @@ class TouchDispatcher {
     // Raw input from the runtime, in design points.
     void queue(TouchPhase phase, int id, Vec2 location);
     bool hasQueued() const { return !queue_.empty(); }
+    // A touch going down waits in the queue (the desktop then starts the next frame at once).
+    bool hasQueuedDown() const;
     struct Queued {
         TouchPhase phase;
         int id;
