@@ -77,8 +77,8 @@ void TouchToSound(benchmark::State& state) {
         mt::desktop::Options o;
         o.assets = MT_ASSET_DIR;
         o.store = dir + "/store.json";
-        o.windowW = std::getenv("W") ? std::atoi(std::getenv("W")) : 1350;
-        o.windowH = std::getenv("H") ? std::atoi(std::getenv("H")) : 768;
+        o.windowW = 1350;
+        o.windowH = 768;
         o.seed = 1;
         mt::desktop::DesktopRuntime rt(o);
         if (!rt.ok() || !rt.mixer()) {
@@ -145,11 +145,12 @@ void TouchToSound(benchmark::State& state) {
         const double bufferMs = bufferFrames * 1e3 / rt.mixer()->sampleRate();
         std::printf(
             "touch to sound: %zu of %d presses heard\n"
-            "  to the mix: median %.1f ms, p99 %.1f ms, max %.1f ms (goal: median <= 8, p99 <= "
-            "16)\n"
+            "  to the mix: median %.1f ms, p90 %.1f ms, p99 %.1f ms, max %.1f ms (goal: median <= "
+            "8, "
+            "p99 <= 16)\n"
             "  to the ear: median %.1f ms, p99 %.1f ms (adds the %d-frame output buffer, %.1f ms)\n"
             "  frames %.1f/s, mixing passes %.1f/s\n",
-            lat.size(), presses, pct(0.5), pct(0.99), lat.empty() ? 0.0 : lat.back(),
+            lat.size(), presses, pct(0.5), pct(0.9), pct(0.99), lat.empty() ? 0.0 : lat.back(),
             pct(0.5) + bufferMs, pct(0.99) + bufferMs, bufferFrames, bufferMs, fps,
             (probe.passes - passes0) / secs);
         state.counters["mix_median_ms"] = pct(0.5);

@@ -40,7 +40,11 @@ bool MixerSoundPlayer::open() {
         log_.write("sound: OGG or MP3 decoding is missing (%s)", Mix_GetError());
     // Float mixing: the sum of many channels is kept whole (no clipping inside the mixer) and the
     // limiter below brings it under full scale.
-    if (Mix_OpenAudio(44100, AUDIO_F32SYS, 2, kAudioBufferFrames) != 0) {
+    // A short buffer first (it is part of touch-to-sound), longer ones for devices that refuse it.
+    int opened = -1;
+    for (int frames : {kAudioBufferFrames, 512, 1024})
+        if ((opened = Mix_OpenAudio(44100, AUDIO_F32SYS, 2, frames)) == 0) break;
+    if (opened != 0) {
         log_.write("no sound: cannot open the audio device (%s)", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
