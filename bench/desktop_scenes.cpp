@@ -368,8 +368,10 @@ void Memory(benchmark::State& state) {
             r.frames(1);
             c.busy(r);
             draw();
-            std::printf("memory: %-8s peak %6ld kB (%+ld kB), %zu textures so far\n", c.name,
-                        statusKb("VmHWM:"), statusKb("VmHWM:") - base, ren.textureCount());
+            std::printf(
+                "memory: %-8s peak %6ld kB (%+ld kB), %zu pictures and %zu copies held (%zu kB)\n",
+                c.name, statusKb("VmHWM:"), statusKb("VmHWM:") - base, ren.textureCount(),
+                ren.preparedCount(), ren.heldBytes() / 1024);
             r.d().replaceScene(mt::Scene::create());
             r.frames(1);
         }

@@ -14,6 +14,9 @@ extern "C" {
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "desktop/DesktopState.h"
 #include "desktop/GrownUpGate.h"
@@ -81,6 +84,11 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
     std::sort(shots_.begin(), shots_.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
 
+#ifdef __GLIBC__
+    // Pictures are large blocks freed when their scene leaves: mapped and unmapped each time,
+    // so that what is released goes back to the system instead of staying in the heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // Touches come as fingers, not also as a pretend mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");

@@ -3,9 +3,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "desktop/QuadRaster.h"
 #include "desktop/VideoDecoder.h"
@@ -25,6 +27,7 @@ constexpr uint64_t kKeepStill = 120;
 // Pictures no scene of the stack shows are released once not drawn for this many frames.
 constexpr uint64_t kKeepPicture = 120;
 constexpr size_t kSpareTextures = 32;
+constexpr size_t kSpareBytes = 8u << 20;
 
 bool opaque(const SDL_Surface* s) {
     for (int y = 0; y < s->h; ++y) {
@@ -36,6 +39,74 @@ bool opaque(const SDL_Surface* s) {
     return true;
 }
 }  // namespace
+
+// Runs bands of a job on a few threads and the caller's, returning when all are done.
+class RowPool {
+  public:
+    explicit RowPool(unsigned threads) {
+        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
+    }
+    ~RowPool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    RowPool(const RowPool&) = delete;
+    RowPool& operator=(const RowPool&) = delete;
+    size_t threads() const { return threads_.size(); }
+
+    void run(int bands, const std::function<void(int)>& fn) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = &fn;
+            bands_ = bands;
+            next_ = 0;
+            pending_ = bands;
+            ++generation_;
+        }
+        wake_.notify_all();
+        work();
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [this] { return pending_.load() == 0; });
+        job_ = nullptr;
+    }
+
+  private:
+    void work() {
+        for (;;) {
+            int b = next_.fetch_add(1);
+            if (b >= bands_.load()) return;
+            (*job_)(b);
+            if (pending_.fetch_sub(1) == 1) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                done_.notify_all();
+            }
+        }
+    }
+    void loop() {
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+            if (stop_) return;
+            seen = generation_;
+            lock.unlock();
+            work();
+            lock.lock();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* job_ = nullptr;
+    std::atomic<int> bands_{0}, next_{0}, pending_{0};
+    uint64_t generation_ = 0;
+    bool stop_ = false;
+};
 
 bool Renderer::PreparedKey::operator==(const PreparedKey& o) const {
     return pic == o.pic && std::memcmp(geom, o.geom, sizeof geom) == 0 &&
@@ -58,6 +129,7 @@ Renderer::Renderer(SDL_Renderer* r, Assets& assets, Log& log) : r_(r), assets_(a
 }
 
 Renderer::~Renderer() {
+    rows_.reset();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -70,10 +142,8 @@ Renderer::~Renderer() {
     videos_.clear();
     for (auto& [key, p] : prepared_) SDL_DestroyTexture(p.tex);
     for (auto& p : spare_) SDL_DestroyTexture(p.tex);
-    for (auto& [path, p] : pictures_) {
+    for (auto& [path, p] : pictures_)
         if (p.tex) SDL_DestroyTexture(p.tex);
-        if (p.pixels) SDL_FreeSurface(p.pixels);
-    }
 }
 
 // --- pictures ------------------------------------------------------------------------------
@@ -175,17 +245,25 @@ Renderer::Picture& Renderer::load(const std::string& path) {
         p.h = d.surface->h;
         p.opaque = d.opaque;
         if (turnedCopies_) {
-            p.pixels = d.surface;
+            // The software renderer's streaming texture is the picture's one copy in memory:
+            // locking it hands out its own pixels, which the turning reads.
+            p.tex = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      p.w, p.h);
+            if (p.tex && SDL_UpdateTexture(p.tex, nullptr, d.surface->pixels, d.surface->pitch)) {
+                SDL_DestroyTexture(p.tex);
+                p.tex = nullptr;
+            }
+            p.lockable = p.tex != nullptr;
         } else {
             p.tex = SDL_CreateTextureFromSurface(r_, d.surface);
-            SDL_FreeSurface(d.surface);
-            if (!p.tex) d.error = SDL_GetError();
         }
+        if (!p.tex) d.error = SDL_GetError();
+        SDL_FreeSurface(d.surface);
     }
     if (p.tex) {
         SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(p.tex, SDL_ScaleModeLinear);
-    } else if (!p.pixels) {
+    } else {
         // Kept as an empty entry so the fault is reported once, not every frame.
         p.failed = true;
         if (readable) log_.write("cannot draw picture \"%s\": %s", path.c_str(), d.error.c_str());
@@ -194,20 +272,16 @@ Renderer::Picture& Renderer::load(const std::string& path) {
     return pictures_.emplace(path, p).first->second;
 }
 
-SDL_Texture* Renderer::textureOf(const std::string& path, Picture& p) {
-    if (!p.tex && p.pixels) {
-        p.tex = SDL_CreateTextureFromSurface(r_, p.pixels);
-        if (p.tex) {
-            SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(p.tex, SDL_ScaleModeLinear);
-        } else {
-            log_.write("cannot draw picture \"%s\": %s", path.c_str(), SDL_GetError());
-            SDL_FreeSurface(p.pixels);
-            p.pixels = nullptr;
-            p.failed = true;
-        }
-    }
+SDL_Texture* Renderer::textureOf(const std::string&, Picture& p) {
     return p.tex;
+}
+
+size_t Renderer::heldBytes() const {
+    size_t n = 0;
+    for (const auto& [path, p] : pictures_) n += static_cast<size_t>(p.w) * p.h * 4;
+    for (const auto& [key, pr] : prepared_) n += static_cast<size_t>(pr.texW) * pr.texH * 4;
+    for (const Prepared& sp : spare_) n += static_cast<size_t>(sp.texW) * sp.texH * 4;
+    return n;
 }
 
 SDL_Texture* Renderer::picture(const std::string& path, int* w, int* h) {
@@ -335,7 +409,7 @@ SDL_Texture* Renderer::scratch(int w, int h, int& texW, int& texH) {
 
 void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint px[4],
                            const float uv[4], SDL_Color c) {
-    if (!p.pixels) {
+    if (!p.lockable) {
         if (SDL_Texture* t = textureOf(path, p)) {
             if (!blit(t, px, uv, c)) {
                 flush();
@@ -417,6 +491,10 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
     clip.w = std::min(rx + rw, outW_) - clip.x;
     clip.h = std::min(ry + rh, outH_) - clip.y;
     if (clip.w <= 0 || clip.h <= 0) return;
+    // An unturned quad is made whole (unless huge) and clipped when copied: sliding across the
+    // window edge it keeps its copy. A turned one changes every frame it turns, so only its
+    // on-window part is made.
+    if (hard && static_cast<long>(rw) * rh <= 2L * outW_ * outH_) clip = {rx, ry, rw, rh};
     auto q = [](double v) { return static_cast<int32_t>(std::lround(v * 256.0)); };
     PreparedKey key{&p,
                     {q(ex), q(ey), q(ux), q(uy), q(sL), q(sR), q(tB), q(tT)},
@@ -453,9 +531,32 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
             SDL_DestroyTexture(made.tex);
             return;
         }
-        PictureView view{static_cast<const uint32_t*>(p.pixels->pixels), p.w, p.h,
-                         p.pixels->pitch / 4};
-        rasterQuad(view, m, clip.x, clip.y, clip.w, clip.h, static_cast<uint32_t*>(out), pitch / 4);
+        void* srcPixels = nullptr;
+        int srcPitch = 0;
+        if (SDL_LockTexture(p.tex, nullptr, &srcPixels, &srcPitch) != 0) {
+            SDL_UnlockTexture(made.tex);
+            SDL_DestroyTexture(made.tex);
+            return;
+        }
+        PictureView view{static_cast<const uint32_t*>(srcPixels), p.w, p.h, srcPitch / 4};
+        auto* pixels = static_cast<uint32_t*>(out);
+        constexpr int kBand = 32;
+        const int bands = (clip.h + kBand - 1) / kBand;
+        if (!rows_) {
+            unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
+            rows_ = std::make_unique<RowPool>(n);
+        }
+        if (rows_->threads() > 0 && static_cast<long>(clip.w) * clip.h >= 65536 && bands > 1) {
+            rows_->run(bands, [&](int b) {
+                const int y = b * kBand, n = std::min(kBand, clip.h - y);
+                rasterQuad(view, m, clip.x, clip.y + y, clip.w, n,
+                           pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch / 4),
+                           pitch / 4);
+            });
+        } else {
+            rasterQuad(view, m, clip.x, clip.y, clip.w, clip.h, pixels, pitch / 4);
+        }
+        SDL_UnlockTexture(p.tex);
         if (hard && p.opaque) {
             made.opaque = true;
             for (int y = 0; y < clip.h && made.opaque; ++y) {
@@ -573,7 +674,7 @@ void Renderer::dropUnusedVideos() {
     }
 }
 
-void Renderer::endFrame(Director& d) {
+void Renderer::endFrame() {
     // Copies: still ones are kept a while, those of moving quads go as soon as they are stale.
     for (auto it = prepared_.begin(); it != prepared_.end();) {
         Prepared& pr = it->second;
@@ -585,19 +686,39 @@ void Renderer::endFrame(Director& d) {
             ++it;
         }
     }
-    while (spare_.size() > kSpareTextures) {
+    // Spares for the copies of moving quads, a few frames' worth at most.
+    auto spareBytes = [this] {
+        size_t n = 0;
+        for (const Prepared& sp : spare_) n += static_cast<size_t>(sp.texW) * sp.texH * 4;
+        return n;
+    };
+    while (!spare_.empty() && (spare_.size() > kSpareTextures || spareBytes() > kSpareBytes)) {
         SDL_DestroyTexture(spare_.front().tex);
         spare_.erase(spare_.begin());
     }
-    // Once a second: pictures that no scene of the stack shows and that have not been drawn for
-    // a while are released (a covered scene keeps its own for when it comes back).
-    if (frame_ % 60 != 0 || d.inTransition() || d.hasPendingChange()) return;
+}
+
+void Renderer::releasePictures(Director& d) {
+    // Pictures that no scene of the stack shows go once the stack has changed since they were
+    // last drawn (the scene that showed them has left), or after a while unseen (a sprite that
+    // came and went). A covered scene keeps its own for when it comes back. Checked when the
+    // stack changes, and once a second.
+    if (d.inTransition() || d.hasPendingChange()) return;
+    std::vector<const Node*> stack;
+    for (size_t i = 0; i < d.sceneStackSize(); ++i) stack.push_back(d.sceneAt(i));
+    if (stack != stackSeen_) {
+        stackSeen_ = std::move(stack);
+        stackChanged_ = frame_;
+    } else if (frame_ % 60 != 0) {
+        return;
+    }
     std::unordered_set<std::string> shown;
     for (size_t i = 0; i < d.sceneStackSize(); ++i)
         for (std::string& s : picturesOf(d.sceneAt(i))) shown.insert(std::move(s));
     for (auto it = pictures_.begin(); it != pictures_.end();) {
         Picture& p = it->second;
-        if (shown.count(it->first) || frame_ - p.lastDrawn <= kKeepPicture) {
+        const bool stale = p.lastDrawn < stackChanged_ || frame_ - p.lastDrawn > kKeepPicture;
+        if (shown.count(it->first) || !stale) {
             ++it;
             continue;
         }
@@ -610,7 +731,6 @@ void Renderer::endFrame(Director& d) {
             }
         }
         if (p.tex) SDL_DestroyTexture(p.tex);
-        if (p.pixels) SDL_FreeSurface(p.pixels);
         it = pictures_.erase(it);
     }
     // Decoded for a scene that was asked for and never drawn: the same rule, by decode time.
@@ -628,6 +748,8 @@ void Renderer::endFrame(Director& d) {
 void Renderer::drawFrame(Director& d) {
     ++frame_;
     stats_ = {};
+    // Before drawing: the scene that left gives its pictures back before the new one's load.
+    releasePictures(d);
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(r_, &ow, &oh);
     outW_ = ow;
@@ -665,7 +787,7 @@ void Renderer::drawFrame(Director& d) {
     }
     flush();
     dropUnusedVideos();
-    endFrame(d);
+    endFrame();
     last_ = stats_;
 }
 

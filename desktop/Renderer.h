@@ -32,6 +32,7 @@ class VideoNode;
 namespace mt::desktop {
 
 class VideoDecoder;
+class RowPool;
 
 // A quad as asked for, corners bl, br, tr, tl in window pixels; benchmarks redraw frames from
 // these. `picture` is empty for plain colour and video quads, whose `tex` is set.
@@ -80,6 +81,8 @@ class Renderer {
     size_t textureCount() const { return pictures_.size(); }
     // Copies of turned or scaled pictures held.
     size_t preparedCount() const { return prepared_.size(); }
+    // Bytes of pixels held: pictures, copies and spare copies.
+    size_t heldBytes() const;
     const DrawStats& lastStats() const { return last_; }
     SDL_Renderer* sdl() const { return r_; }
     // Every quad drawn from now on is appended to `out` (null stops).
@@ -97,9 +100,10 @@ class Renderer {
 
   private:
     struct Picture {
-        SDL_Texture* tex = nullptr;     // made on first need
-        SDL_Surface* pixels = nullptr;  // ARGB8888; kept with turned copies on
+        SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
+        // ARGB8888 streaming texture of the software renderer, whose pixels the turning reads.
+        bool lockable = false;
         bool opaque = false, failed = false;
         uint64_t lastDrawn = 0;
     };
@@ -133,7 +137,8 @@ class Renderer {
                      SDL_Color c);
     bool culled(const SDL_FPoint px[4]) const;
     SDL_Texture* scratch(int w, int h, int& texW, int& texH);
-    void endFrame(Director& d);
+    void endFrame();
+    void releasePictures(Director& d);
     void drawVideo(VideoNode* v, const Affine2D& world, int opacity);
     bool blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4], SDL_Color c);
     void dropUnusedVideos();
@@ -163,6 +168,7 @@ class Renderer {
     std::unordered_map<const VideoNode*, Video> videos_;
     // Scenes of the stack when pictures were last released.
     std::vector<const Node*> stackSeen_;
+    uint64_t stackChanged_ = 0;
     // Decoding on workers: paths waiting, and results by path (taken by the main thread).
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
@@ -170,6 +176,8 @@ class Renderer {
     std::unordered_map<std::string, Decoded> decoded_;
     std::vector<std::thread> workers_;
     bool stop_ = false;
+    // Threads that share the rows of a large turned picture with the main thread.
+    std::unique_ptr<RowPool> rows_;
 };
 
 }  // namespace mt::desktop
