@@ -14,19 +14,24 @@ namespace mt {
 double Action::step(double dt) {
     double d = duration();
     if (d <= 0) {
-        update(1.0f);
+        seek(0);
         done_ = true;
         return dt;
     }
     elapsed_ += dt;
     if (reached(elapsed_, d)) {
-        update(1.0f);
+        seek(d);
         done_ = true;
         return elapsed_ - d;
     }
     // A step that starts with a debt of left-over time may begin below zero.
-    update(static_cast<float>(std::clamp(elapsed_ / d, 0.0, 1.0)));
+    seek(std::clamp(elapsed_, 0.0, d));
     return 0;
+}
+
+void Action::seek(double time) {
+    double d = duration();
+    update(d <= 0 ? 1.0f : static_cast<float>(time / d));
 }
 
 namespace {
@@ -176,7 +181,29 @@ class FadeTo : public Interval {
     int o0_ = 0;
 };
 
-class Sequence : public Action {
+// Composites drive their children through seek(): the same path whether they are stepped by the
+// manager, sit in another composite or are eased. Children with no end of their own (endless or
+// frame-paced, see Action::endless) are stepped by the time that passed instead.
+// Steps its own clock and seeks to it, unclamped, so that left-over time reaches the instant
+// actions at its end; done once every child has got to its end.
+class Composite : public Action {
+  public:
+    double step(double dt) override {
+        RefPtr<Action> keep(this);
+        elapsed_ += dt;
+        seek(elapsed_);
+        if (!target_ || !finished()) return 0;
+        done_ = true;
+        return elapsed_ - endTime();
+    }
+
+  protected:
+    virtual bool finished() const = 0;
+    // Own time at which the last child got to its end.
+    virtual double endTime() const { return duration(); }
+};
+
+class Sequence : public Composite {
   public:
     explicit Sequence(std::vector<ActionPtr> a) : list_(std::move(a)) {}
     double duration() const override {
@@ -184,30 +211,51 @@ class Sequence : public Action {
         for (auto& a : list_) d += a->duration();
         return d;
     }
+    bool endless() const override {
+        return std::any_of(list_.begin(), list_.end(), [](auto& a) { return a->endless(); });
+    }
     void startWithTarget(Node* t) override {
         Action::startWithTarget(t);
         idx_ = 0;
         curStarted_ = false;
+        curStart_ = 0;
+        paced_ = 0;
     }
     bool instantHead() const override { return !list_.empty() && list_[0]->instantHead(); }
-    double step(double dt) override {
+    void seek(double time) override {
         RefPtr<Action> keep(this);
         while (idx_ < list_.size()) {
             Action* cur = list_[idx_].get();
             if (!curStarted_) {
                 cur->startWithTarget(target_);
                 curStarted_ = true;
+                paced_ = curStart_;
             }
-            if (cur->duration() <= 0) engine().actions().noteLeftover(dt);
-            double left = cur->step(dt);
-            if (!target_) return 0;  // stopped from inside a call
-            if (!cur->isDone()) return 0;
-            ++idx_;
-            curStarted_ = false;
-            dt = left;
+            double local = time - curStart_;
+            if (cur->endless()) {
+                double left = cur->step(time - paced_);
+                paced_ = time;
+                if (!target_ || !cur->reachedEnd()) return;
+                next(time - left);
+                continue;
+            }
+            const double d = cur->duration();
+            if (d <= 0) {
+                // Actions started from an instant call get the rest of the step.
+                engine().actions().noteLeftover(local);
+                cur->seek(0);
+                if (!target_) return;  // stopped from inside the call
+                next(curStart_);
+                continue;
+            }
+            if (!reached(local, d)) {
+                cur->seek(local);
+                return;
+            }
+            cur->seek(d);
+            if (!target_) return;
+            next(curStart_ + d);
         }
-        done_ = true;
-        return dt;
     }
     void stop() override {
         for (auto& a : list_) a->stop();
@@ -219,13 +267,24 @@ class Sequence : public Action {
         return make<Sequence>(std::move(c));
     }
 
+  protected:
+    bool finished() const override { return idx_ >= list_.size(); }
+    double endTime() const override { return curStart_; }
+
   private:
+    void next(double start) {
+        ++idx_;
+        curStarted_ = false;
+        curStart_ = start;
+    }
     std::vector<ActionPtr> list_;
     size_t idx_ = 0;
     bool curStarted_ = false;
+    double curStart_ = 0;  // sequence time at which the current child started
+    double paced_ = 0;     // sequence time a paced child has been stepped to
 };
 
-class Spawn : public Action {
+class Spawn : public Composite {
   public:
     explicit Spawn(std::vector<ActionPtr> a) : list_(std::move(a)) {}
     double duration() const override {
@@ -233,26 +292,37 @@ class Spawn : public Action {
         for (auto& a : list_) d = std::max(d, a->duration());
         return d;
     }
+    bool endless() const override {
+        return std::any_of(list_.begin(), list_.end(), [](auto& a) { return a->endless(); });
+    }
     void startWithTarget(Node* t) override {
         Action::startWithTarget(t);
+        finished_.assign(list_.size(), false);
+        paced_ = 0;
         for (auto& a : list_) a->startWithTarget(t);
     }
     bool instantHead() const override {
         return std::any_of(list_.begin(), list_.end(), [](auto& a) { return a->instantHead(); });
     }
-    double step(double dt) override {
+    void seek(double time) override {
         RefPtr<Action> keep(this);
-        elapsed_ += dt;
-        bool all = true;
-        for (auto& a : list_) {
-            if (a->isDone()) continue;
-            a->step(dt);
-            if (!target_) return 0;
-            all = all && a->isDone();
+        const double dt = time - paced_;
+        paced_ = time;
+        for (size_t i = 0; i < list_.size(); ++i) {
+            if (finished_[i]) continue;
+            Action* a = list_[i].get();
+            const double d = a->duration();
+            if (a->endless()) {
+                a->step(dt);
+                finished_[i] = a->reachedEnd();
+            } else if (d <= 0 || reached(time, d)) {
+                a->seek(d <= 0 ? 0 : d);
+                finished_[i] = true;
+            } else {
+                a->seek(time);
+            }
+            if (!target_) return;
         }
-        if (!all) return 0;
-        done_ = true;
-        return elapsed_ - duration();
     }
     void stop() override {
         for (auto& a : list_) a->stop();
@@ -264,30 +334,43 @@ class Spawn : public Action {
         return make<Spawn>(std::move(c));
     }
 
+  protected:
+    bool finished() const override {
+        return std::find(finished_.begin(), finished_.end(), false) == finished_.end();
+    }
+
   private:
     std::vector<ActionPtr> list_;
+    std::vector<bool> finished_;
+    double paced_ = 0;
 };
 
-class Repeat : public Action {
+class Repeat : public Composite {
   public:
     Repeat(ActionPtr inner, unsigned times) : inner_(std::move(inner)), times_(times) {}
     double duration() const override {
         return times_ == kForever ? 0 : inner_->duration() * static_cast<double>(times_);
     }
+    // Forever, or around an inner action with no length of its own: paced frame by frame.
+    bool endless() const override {
+        return times_ == kForever || inner_->endless() || inner_->duration() <= 0;
+    }
     void startWithTarget(Node* t) override {
         Action::startWithTarget(t);
         inner_->startWithTarget(t);
         count_ = 0;
+        finished_ = times_ == 0;
     }
     bool instantHead() const override { return times_ > 0 && inner_->instantHead(); }
     double step(double dt) override {
+        if (!endless()) return Composite::step(dt);
         RefPtr<Action> keep(this);
         if (times_ == 0) {
             done_ = true;
             return dt;
         }
         double left = inner_->step(dt);
-        while (target_ && inner_->isDone()) {
+        while (target_ && inner_->reachedEnd()) {
             ++count_;
             if (times_ != kForever && count_ >= times_) {
                 done_ = true;
@@ -300,6 +383,25 @@ class Repeat : public Action {
         }
         return 0;
     }
+    void seek(double time) override {
+        if (times_ == 0) return;
+        RefPtr<Action> keep(this);
+        const double d = inner_->duration();
+        while (target_) {
+            const double local = time - d * static_cast<double>(count_);
+            if (!reached(local, d)) {
+                inner_->seek(local);
+                return;
+            }
+            inner_->seek(d);
+            if (count_ + 1 >= times_) {
+                finished_ = true;
+                return;
+            }
+            ++count_;
+            if (target_) inner_->startWithTarget(target_);
+        }
+    }
     void stop() override {
         inner_->stop();
         Action::stop();
@@ -307,12 +409,17 @@ class Repeat : public Action {
     ActionPtr clone() const override { return make<Repeat>(inner_->clone(), times_); }
     static constexpr unsigned kForever = 0xFFFFFFFFu;
 
+  protected:
+    bool finished() const override { return finished_; }
+
   private:
     ActionPtr inner_;
     unsigned times_;
     unsigned count_ = 0;
+    bool finished_ = false;
 };
 
+// Maps the time of the action it wraps through an ease curve; any action with an end can be eased.
 class Ease : public Action {
   public:
     Ease(ActionPtr inner, std::function<float(float)> f)
@@ -323,7 +430,14 @@ class Ease : public Action {
         inner_->startWithTarget(t);
     }
     bool instantHead() const override { return false; }
-    void update(float t) override { inner_->update(f_(t)); }
+    void seek(double time) override {
+        const double d = duration();
+        if (d <= 0) {
+            inner_->seek(0);
+            return;
+        }
+        inner_->seek(static_cast<double>(f_(static_cast<float>(time / d))) * d);
+    }
     void stop() override {
         inner_->stop();
         Action::stop();
@@ -467,38 +581,47 @@ float circleOut(float t) {
 
 ActionPtr easeIn(ActionPtr a, float rate) {
     MT_FAIL_COND_V(!a, nothing());
+    MT_FAIL_COND_V(a->endless(), a);
     return make<Ease>(std::move(a), [rate](float t) { return ease::in(t, rate); });
 }
 ActionPtr easeOut(ActionPtr a, float rate) {
     MT_FAIL_COND_V(!a, nothing());
+    MT_FAIL_COND_V(a->endless(), a);
     return make<Ease>(std::move(a), [rate](float t) { return ease::out(t, rate); });
 }
 ActionPtr easeInOut(ActionPtr a, float rate) {
     MT_FAIL_COND_V(!a, nothing());
+    MT_FAIL_COND_V(a->endless(), a);
     return make<Ease>(std::move(a), [rate](float t) { return ease::inOut(t, rate); });
 }
 ActionPtr easeElasticOut(ActionPtr a, float period) {
     MT_FAIL_COND_V(!a, nothing());
+    MT_FAIL_COND_V(a->endless(), a);
     return make<Ease>(std::move(a), [period](float t) { return ease::elasticOut(t, period); });
 }
 ActionPtr easeBounceOut(ActionPtr a) {
     MT_FAIL_COND_V(!a, nothing());
+    MT_FAIL_COND_V(a->endless(), a);
     return make<Ease>(std::move(a), ease::bounceOut);
 }
 ActionPtr easeBackIn(ActionPtr a) {
     MT_FAIL_COND_V(!a, nothing());
+    MT_FAIL_COND_V(a->endless(), a);
     return make<Ease>(std::move(a), ease::backIn);
 }
 ActionPtr easeBackOut(ActionPtr a) {
     MT_FAIL_COND_V(!a, nothing());
+    MT_FAIL_COND_V(a->endless(), a);
     return make<Ease>(std::move(a), ease::backOut);
 }
 ActionPtr easeSineInOut(ActionPtr a) {
     MT_FAIL_COND_V(!a, nothing());
+    MT_FAIL_COND_V(a->endless(), a);
     return make<Ease>(std::move(a), ease::sineInOut);
 }
 ActionPtr easeCircleOut(ActionPtr a) {
     MT_FAIL_COND_V(!a, nothing());
+    MT_FAIL_COND_V(a->endless(), a);
     return make<Ease>(std::move(a), ease::circleOut);
 }
 

@@ -1,8 +1,28 @@
 #pragma once
-// Actions change a node over game time. An action run during frame N takes its first step in frame
-// N+1. Sequences carry left-over time into the next action; instant actions reached in a step run
-// in that step, in order. Time is in double seconds and an action ends in the first step whose
-// summed time reaches its duration (engine/time/GameTime.h); the left-over keeps its sign.
+// Actions change a node over game time.
+//
+// When an action first steps: one run with `node->runAction(a)` during frame N takes its first
+//   step in frame N+1, with that frame's dt. The same-frame rule: one run from a call inside a
+//   running action (a callFunc of a sequence, a timeline's frame event) while the actions are being
+//   stepped starts at that moment, and is stepped in the same frame by the rest of that step, so
+//   chains of actions started from each other's calls keep time. Time is in double seconds and an
+//   action ends in the first step whose summed time reaches its duration (engine/time/GameTime.h);
+//   the left-over keeps its sign and carries into what comes next.
+// One stepping path: an action with an end advances through seek(time), whether the manager steps
+//   it, it sits in a sequence, spawn or repeat, or an ease maps its time; so any of them (and a
+//   timeline played once) can be eased and sequenced. Endless actions (repeatForever, a looping or
+//   paused timeline, a repeat of something with no length) are stepped by the time that passed;
+//   in a sequence the next action starts once they reach their end. Easing an endless action is
+//   refused (logged) and gives the action back unchanged.
+// Instant actions reached in a step run in that step, in order. Under an ease, a composite walks
+//   forward only: a curve that dips below 0 or overshoots 1 shows in its first and last action.
+//
+// Owns: a composite owns the actions it holds; the action manager owns running actions. An action
+//   object runs on one node at a time (run a clone() elsewhere); its target is a plain pointer that
+//   stays valid because the node removes its actions when it is cleaned up or destroyed.
+// Callbacks (callFunc, frame events) may stop any action, run new ones, remove nodes (their own
+//   too) and ask for a scene change; the action that called them is kept alive until they return.
+// Threads: main thread only.
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -23,8 +43,16 @@ class Action : public Ref {
     }
     // Advances by dt; returns the time left over once the action is done (0 while it runs).
     virtual double step(double dt);
-    // Applies progress t in [0, 1].
+    // Applies progress t (0 at the start, 1 at the end; beyond them under an overshooting ease).
     virtual void update(float t) {}
+    // Puts an action with an end at `time` seconds from its start; the default applies
+    // update(time / duration). Composites and eases drive what they hold through it.
+    virtual void seek(double time);
+    // True for actions with no end of their own, which are stepped by the time that passed.
+    virtual bool endless() const { return false; }
+    // Whether the action has got to its end; a timeline played once gets there without being done
+    // (it stays on its node to be played again), which is what a sequence waits for.
+    virtual bool reachedEnd() const { return done_; }
     virtual void stop() { target_ = nullptr; }
     virtual double duration() const { return 0; }
     // Whether the action begins with instant work (a call, a show...) that is due the moment the

@@ -337,6 +337,7 @@ void Timeline::gotoFrameAndPlay(int start, int end, bool loop) {
     loop_ = loop;
     frame_ = start_;
     playing_ = true;
+    ended_ = false;
     justStarted_ = true;
     if (target_) apply(frame_);
 }
@@ -344,6 +345,7 @@ void Timeline::gotoFrameAndPlay(int start, int end, bool loop) {
 void Timeline::gotoFrameAndPause(int frame) {
     frame_ = std::max(0, frame);
     playing_ = false;
+    ended_ = false;
     justStarted_ = false;
     if (target_) apply(frame_);
 }
@@ -381,6 +383,7 @@ double Timeline::step(double dt) {
     if (!loop_) {
         frame_ = endF;
         playing_ = false;
+        ended_ = true;
         apply(frame_);
         fireEvents(from, endF, first, 0);
         return 0;

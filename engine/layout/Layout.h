@@ -64,6 +64,10 @@ class Timeline : public Action {
     void stop() override;
     double step(double dt) override;
     double duration() const override { return 0; }
+    // Stepped by the time that passed; in a sequence the next action starts when a play that does
+    // not loop has reached its last frame.
+    bool endless() const override { return true; }
+    bool reachedEnd() const override { return ended_; }
     // Played frame by frame from the next frame on, like any timed action.
     bool instantHead() const override { return false; }
     ActionPtr clone() const override;
@@ -83,6 +87,7 @@ class Timeline : public Action {
     double stepFrames_ = 0;
     int start_ = 0, end_ = 0;
     bool loop_ = false, playing_ = false, justStarted_ = false;
+    bool ended_ = false;  // a play that does not loop got to its last frame
 };
 
 }  // namespace mt
