@@ -200,7 +200,12 @@ void Renderer::prefetch(const std::vector<std::string>& paths) {
         }
         if (workers_.empty() && !queue_.empty()) {
             unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
-            for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { workerLoop(); });
+            for (unsigned i = 0; i < n; ++i)
+                workers_.emplace_back([this] {
+                    workerLoop();
+                    // A failed decode leaves SDL's error text in this thread's storage.
+                    SDL_TLSCleanup();
+                });
         }
     }
     wake_.notify_all();
