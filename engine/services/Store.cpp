@@ -254,25 +254,25 @@ Store::Read Store::readFile(std::string& text, std::string& why) const {
     return r;
 }
 
-bool Store::moveAside(const std::string& fault) {
+bool Store::moveAside(const std::string& fault, bool atLoad) {
     // A new name every time: earlier broken files stay as they are.
     for (int i = 1; i < INT32_MAX; ++i) {
         std::string aside = path_ + ".broken-" + std::to_string(i);
         if (io_->renameNoReplace(path_, aside)) {
             movedAside_ = aside;
             logLine("store " + path_ + ": " + fault + "; moved aside to " + aside +
-                    ", starting with no results");
+                    (atLoad ? ", starting with no results" : ", saving into a new file"));
             return true;
         }
         if (errno != EEXIST) break;
     }
     refused_ = "the broken file could not be moved aside (" + errnoText() + ")";
-    logLine("store " + path_ + ": " + fault +
-            "; could not move it aside, starting with no results and not writing");
+    logLine("store " + path_ + ": " + fault + "; could not move it aside, " +
+            (atLoad ? "starting with no results and not writing" : "not writing"));
     return false;
 }
 
-bool Store::loadInto(nlohmann::json& doc, std::map<std::string, int>& values, bool logIgnored) {
+bool Store::loadInto(nlohmann::json& doc, std::map<std::string, int>& values, bool atLoad) {
     std::string text, why;
     switch (readFile(text, why)) {
         case Read::Missing:
@@ -290,12 +290,12 @@ bool Store::loadInto(nlohmann::json& doc, std::map<std::string, int>& values, bo
     std::vector<std::string> ignored;
     std::map<std::string, int> parsed;
     if (!parse(text, parsed, fault, &ignored, &doc)) {
-        if (!moveAside(fault)) return false;
+        if (!moveAside(fault, atLoad)) return false;
         doc = nlohmann::json::object();
         return true;
     }
     values = std::move(parsed);
-    if (logIgnored && !ignored.empty()) {
+    if (atLoad && !ignored.empty()) {
         std::string names;
         for (size_t i = 0; i < ignored.size() && i < 3; ++i)
             names += (i ? ", \"" : "\"") + ignored[i] + "\"";

@@ -68,9 +68,9 @@ class Store {
     enum class Read { Missing, Text, Refused };
     Read readFile(std::string& text, std::string& why) const;
     // Reads and parses the file; a file that does not parse is moved aside. False when the file
-    // must not be replaced (refused_ then says why).
-    bool loadInto(nlohmann::json& doc, std::map<std::string, int>& values, bool logIgnored);
-    bool moveAside(const std::string& fault);
+    // must not be replaced (refused_ then says why). `atLoad`: at start-up, not before a save.
+    bool loadInto(nlohmann::json& doc, std::map<std::string, int>& values, bool atLoad);
+    bool moveAside(const std::string& fault, bool atLoad);
     void logLine(const std::string& s) const;
     std::string path_;
     Log* log_;

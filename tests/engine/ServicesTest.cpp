@@ -102,6 +102,21 @@ TEST(Store, UnreadableFilesAreMovedAsideUnderNamesNeverUsed) {
     }
     EXPECT_EQ(slurp(file + ".broken-9999"), "9999");
 
+    // Broken after the game started (another program wrote it): set aside at the save.
+    {
+        std::vector<std::string> lines;
+        Log log([&](const std::string& l) { lines.push_back(l); });
+        Store s(file, &log);
+        std::ofstream(file) << "garbage";
+        s.setInt("HIGHSCOREM4", 1);
+        EXPECT_TRUE(s.flush());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("saving into a new file"), std::string::npos) << lines[0];
+        EXPECT_EQ(slurp(s.movedAside()), "garbage");
+        EXPECT_EQ(Store(file).values(), (std::map<std::string, int>{{"HIGHSCOREM4", 1}}));
+        fs::remove(file);
+    }
+
     // When it cannot be moved aside, the game plays on and saves report failure.
     struct NoMove : StoreIo {
         bool renameNoReplace(const std::string&, const std::string&) override {
