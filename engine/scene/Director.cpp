@@ -78,7 +78,8 @@ void Director::ask(Pending p) {
                             p.scene ? p.scene->className().c_str() : "-",
                             opName(static_cast<int>(first.op)),
                             first.scene ? first.scene->className().c_str() : "-");
-        if (p.scene) p.scene->cleanup();
+        // Its timers and listeners must not linger; the same scene asked twice stays whole.
+        if (p.scene && p.scene != first.scene) p.scene->cleanup();
         return;
     }
     Scene* next = p.scene.get();

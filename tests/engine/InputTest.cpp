@@ -219,9 +219,15 @@ TEST(SceneChange, AskedChangeTakesNoFurtherTouchesAndFirstChangeWins) {
     w.frame();
     EXPECT_EQ(w.got, (std::vector<std::string>{"replace:ended"}));
     EXPECT_TRUE(w.e.touches().held());
-    // A change asked from elsewhere in the same frame is dropped with a log line.
+    // A change asked from elsewhere in the same frame is dropped with a log line; the same scene
+    // asked again keeps its listeners.
+    OneByOneListener onNext;
+    bool nextTouched = false;
+    onNext.onBegan = [&](const Touch&) { return nextTouched = true; };
+    w.e.touches().add(w.next.get(), onNext);
     w.e.director().pushScene(Scene::create());
-    ASSERT_EQ(w.logged.size(), 1u);
+    w.e.director().replaceScene(w.next);
+    ASSERT_EQ(w.logged.size(), 2u);
     EXPECT_NE(w.logged[0].find("scene change dropped: push"), std::string::npos) << w.logged[0];
     uint64_t before = w.e.director().appliedChanges();
     w.frame();
@@ -229,6 +235,9 @@ TEST(SceneChange, AskedChangeTakesNoFurtherTouchesAndFirstChangeWins) {
     EXPECT_EQ(w.e.director().getRunningScene(), w.next.get());
     EXPECT_EQ(w.e.director().sceneStackSize(), 1u);
     EXPECT_FALSE(w.e.touches().held());
+    w.touch(TouchPhase::Began, 4, {900, 600});
+    w.frame();
+    EXPECT_TRUE(nextTouched);
 }
 
 TEST(SceneChange, ResetLeavesTheWholeStackInOneChange) {
