@@ -16,7 +16,13 @@
 namespace mt::desktop {
 
 MixerSoundPlayer::MixerSoundPlayer(Assets& assets, Log& log, TraceSink* trace)
-    : assets_(assets), log_(log), trace_(trace) {}
+    : assets_(assets), log_(log), trace_(trace), mainThread_(SDL_ThreadID()) {}
+
+void MixerSoundPlayer::releaseThreadState() const {
+    // Decoders leave SDL an error message per thread; a loader thread that SDL did not start
+    // must free it itself before it ends.
+    if (SDL_ThreadID() != mainThread_) SDL_TLSCleanup();
+}
 
 MixerSoundPlayer::~MixerSoundPlayer() {
     if (!open_) return;
@@ -205,6 +211,7 @@ Mix_Music* MixerSoundPlayer::musicData(const std::string& path) {
 void MixerSoundPlayer::preloadMusic(const std::string& path) {
     musicData(path);
     traceEvent("music", "preload", path, 0);
+    releaseThreadState();
 }
 
 void MixerSoundPlayer::playMusic(const std::string& path, bool loop) {
@@ -273,6 +280,7 @@ void MixerSoundPlayer::setMusicVolume(float volume) {
 void MixerSoundPlayer::preloadEffect(const std::string& path) {
     chunk(path);
     traceEvent("effect", "preload", path, 0);
+    releaseThreadState();
 }
 
 unsigned MixerSoundPlayer::playEffect(const std::string& path, bool loop, float pitch, float pan,

@@ -80,6 +80,7 @@ class MixerSoundPlayer : public SoundPlayer {
     static void postMix(void* self, Uint8* stream, int len);
     void freeAll();
     void applyMusicVolume();
+    void releaseThreadState() const;
 
     Assets& assets_;
     Log& log_;
@@ -95,6 +96,7 @@ class MixerSoundPlayer : public SoundPlayer {
     std::string music_;
     bool musicPaused_ = false;
     float volume_ = 1.0f, master_ = 1.0f;
+    SDL_threadID mainThread_;
     unsigned nextId_ = 0;
     std::vector<unsigned> channelIds_;
     std::vector<const Mix_Chunk*> channelChunks_;
