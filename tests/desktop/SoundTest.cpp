@@ -175,9 +175,18 @@ TEST(DesktopSound, TheTraceFileSpellsEffectEventsAsTheHeadlessTraceDoes) {
     }
     std::ifstream in(o.trace);
     std::vector<std::string> ops;
+    int startLines = 0;
     for (std::string line; std::getline(in, line);) {
         auto j = nlohmann::json::parse(line);
         if (j.value("ev", "") == "effect") ops.push_back(j.value("op", ""));
+        if (j.value("text", "")
+                    .rfind("desktop: pack " + d.dir.path() +
+                               ", video driver offscreen, renderer software",
+                           0) == 0 &&
+            j.value("text", "").find("audio driver dummy") != std::string::npos)
+            ++startLines;
     }
     EXPECT_EQ(ops, (std::vector<std::string>{"pause-all", "resume-all", "stop-all"}));
+    // What was chosen at start is said once.
+    EXPECT_EQ(startLines, 1);
 }
