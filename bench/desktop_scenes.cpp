@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/DesktopRuntime.h"
@@ -324,6 +326,65 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
         floorS / n * 1e3, floorS > 0 ? engineS / floorS : 0);
 }
 
+// A scene's first frame on the desktop, from a fresh runtime (no picture loaded yet): the request
+// (its factory runs, as from a button) up to the first frame drawn with it; against its steady
+// frame (the median of the 30 frames after). Directly, the frame after the request draws it;
+// through a half-second fade, as the game opens most scenes, the figure is the longest frame
+// of the change.
+void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
+    double firstMs = 0, steadyMs = 0;
+    for (auto _ : state) {
+        resetAll();
+        Runtime r;
+        if (!r.rt->ok()) {
+            state.SkipWithError(r.rt->error().c_str());
+            return;
+        }
+        mt::desktop::Renderer& ren = r.rt->renderer();
+        // Paced at 60 frames a second, as the runtime's loop is: the workers get the time a
+        // transition really gives them.
+        auto frame = [&] {
+            auto t0 = Clock::now();
+            r.d().frame(1.0 / 60);
+            ren.drawFrame(r.d());
+            SDL_RenderPresent(ren.sdl());
+            double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            if (ms < 1000.0 / 60)
+                std::this_thread::sleep_for(
+                    std::chrono::duration<double, std::milli>(1000.0 / 60 - ms));
+            return ms;
+        };
+        r.d().runWithScene(mt::Scene::create());
+        frame();
+        auto t0 = Clock::now();
+        r.d().replaceScene(c.make(), fade ? mt::Transition::fade(0.5f) : mt::Transition::none());
+        double request = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        double first = request + frame();
+        mt::desktop::DrawStats worst = ren.lastStats();
+        while (r.d().inTransition()) {
+            double ms = frame();
+            if (ms > first) first = ms, worst = ren.lastStats();
+        }
+        if (std::getenv("MT_BENCH_VERBOSE"))
+            std::printf(
+                "  %s: request %.1f ms; worst frame: %d pictures in (%.1f ms, %.1f waiting), "
+                "%d turned (%.1f ms)\n",
+                c.name, request, worst.loaded, worst.loadMs, worst.waitMs, worst.turned,
+                worst.turnMs);
+        std::vector<double> steady;
+        for (int i = 0; i < 30; ++i) steady.push_back(frame());
+        std::sort(steady.begin(), steady.end());
+        firstMs = first;
+        steadyMs = steady[steady.size() / 2];
+        state.SetIterationTime(first / 1e3);
+    }
+    state.counters["first_ms"] = firstMs;
+    state.counters["steady_ms"] = steadyMs;
+    state.counters["over_steady_ms"] = firstMs - steadyMs;
+    std::printf("first frame %-8s %-6s %.2f ms, steady %.2f ms, over steady %+.2f ms\n", c.name,
+                fade ? "fade" : "direct", firstMs, steadyMs, firstMs - steadyMs);
+}
+
 long statusKb(const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -416,6 +477,17 @@ int main(int argc, char** argv) {
                                      [&c](benchmark::State& s) { SceneDraw(s, c); })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+    // Fresh starts per scene: MT_BENCH_STARTS (default 3).
+    int starts = 3;
+    if (const char* e = std::getenv("MT_BENCH_STARTS")) starts = std::max(1, std::atoi(e));
+    for (const SceneCase& c : all)
+        for (bool fade : {false, true})
+            benchmark::RegisterBenchmark(
+                (std::string("FirstFrame/") + c.name + (fade ? "/fade" : "/direct")).c_str(),
+                [&c, fade](benchmark::State& st) { FirstFrame(st, c, fade); })
+                ->UseManualTime()
+                ->Iterations(starts)
+                ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Memory", Memory)->Iterations(1)->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

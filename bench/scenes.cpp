@@ -137,13 +137,39 @@ struct Figures {
 };
 std::map<std::string, Figures> g_figures;
 
+// The floor: one eased tween step per running action, over an array.
+struct Tween {
+    float x, from, by, elapsed, duration;
+};
+
+void tweenStep(std::vector<Tween>& v) {
+    const float dt = 1.0f / 60;
+    for (Tween& t : v) {
+        t.elapsed += dt;
+        if (t.elapsed >= t.duration) t.elapsed -= t.duration;
+        float k = t.elapsed / t.duration;
+        k = k < 0.5f ? 2 * k * k : 1 - 2 * (1 - k) * (1 - k);
+        t.x = t.from + t.by * k;
+    }
+    benchmark::DoNotOptimize(v.data());
+    benchmark::ClobberMemory();
+}
+
+// Each iteration times one engine frame, then the plain loop: the same scene's tween steps run
+// kPlainRuns times between one pair of clock reads, so the reads (tens of ns, as much as the
+// loop itself) do not count in its figure.
+constexpr int kPlainRuns = 1000;
+
 void FrameStep(benchmark::State& state, const SceneCase& c) {
     Busy b = c.make();
     int left = c.window;
     Figures& f = g_figures[c.name];
     f.nodes = liveNodes(b.rt->engine().director().getRunningScene());
     f.actions = b.rt->engine().actions().total();
-    double total = 0;
+    std::vector<Tween> tweens(f.actions > 0 ? f.actions : 1);
+    for (size_t i = 0; i < tweens.size(); ++i)
+        tweens[i] = {0, static_cast<float>(i), 10, 0, 1.0f + static_cast<float>(i % 7)};
+    double total = 0, plain = 0;
     for (auto _ : state) {
         if (c.window > 0 && left-- <= 0) {
             b = Busy{};  // one engine at a time
@@ -154,46 +180,20 @@ void FrameStep(benchmark::State& state, const SceneCase& c) {
         auto t0 = Clock::now();
         b.rt->runFrames(1);
         auto t1 = Clock::now();
+        for (int k = 0; k < kPlainRuns; ++k) tweenStep(tweens);
+        auto t2 = Clock::now();
         double s = std::chrono::duration<double>(t1 - t0).count();
         total += s;
+        plain += std::chrono::duration<double>(t2 - t1).count() / kPlainRuns;
         state.SetIterationTime(s);
     }
     f.frameNs = total * 1e9 / static_cast<double>(state.iterations());
+    f.plainNs = plain * 1e9 / static_cast<double>(state.iterations());
+    state.counters["plain_ns"] = f.plainNs;
     state.counters["live_nodes"] = f.nodes;
     state.counters["actions"] = static_cast<double>(f.actions);
     state.counters["ns_per_node"] = f.frameNs / f.nodes;
     state.counters["frame_share_pct"] = f.frameNs / (1e9 / 60) * 100;
-}
-
-// The floor: one eased tween step per running action, over an array.
-struct Tween {
-    float x, from, by, elapsed, duration;
-};
-
-void PlainLoop(benchmark::State& state, const SceneCase& c) {
-    Figures& f = g_figures[c.name];
-    std::vector<Tween> v(f.actions > 0 ? f.actions : 1);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = {0, static_cast<float>(i), 10, 0, 1.0f + static_cast<float>(i % 7)};
-    const float dt = 1.0f / 60;
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        for (Tween& t : v) {
-            t.elapsed += dt;
-            if (t.elapsed >= t.duration) t.elapsed -= t.duration;
-            float k = t.elapsed / t.duration;
-            k = k < 0.5f ? 2 * k * k : 1 - 2 * (1 - k) * (1 - k);
-            t.x = t.from + t.by * k;
-        }
-        benchmark::DoNotOptimize(v.data());
-        benchmark::ClobberMemory();
-        auto t1 = Clock::now();
-        double s = std::chrono::duration<double>(t1 - t0).count();
-        total += s;
-        state.SetIterationTime(s);
-    }
-    f.plainNs = total * 1e9 / static_cast<double>(state.iterations());
 }
 
 std::vector<std::pair<const char*, Factory>> factories() {
@@ -247,16 +247,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     static const std::vector<SceneCase> scenes = busyScenes();
-    for (const SceneCase& c : scenes) {
+    for (const SceneCase& c : scenes)
         benchmark::RegisterBenchmark((std::string("FrameStep/") + c.name).c_str(),
                                      [&c](benchmark::State& s) { FrameStep(s, c); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((std::string("PlainLoop/") + c.name).c_str(),
-                                     [&c](benchmark::State& s) { PlainLoop(s, c); })
-            ->UseManualTime()
-            ->Unit(benchmark::kMicrosecond);
-    }
     static const auto builds = factories();
     for (const auto& [name, make] : builds)
         benchmark::RegisterBenchmark((std::string("SceneBuild/") + name).c_str(),

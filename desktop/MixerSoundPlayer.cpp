@@ -25,6 +25,7 @@ void MixerSoundPlayer::releaseThreadState() const {
 }
 
 MixerSoundPlayer::~MixerSoundPlayer() {
+    stopPreloads();
     if (!open_) return;
     Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltChannel(-1);
@@ -77,6 +78,55 @@ void MixerSoundPlayer::traceEvent(const char* ev, const char* op, const std::str
 }
 
 Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (pending_.count(path)) {
+            auto queued = std::find(preloads_.begin(), preloads_.end(), path);
+            if (queued != preloads_.end()) {
+                // Not started: decoded here rather than waited for.
+                preloads_.erase(queued);
+                pending_.erase(path);
+            } else {
+                preloaded_.wait(lock, [&] { return !pending_.count(path); });
+            }
+        }
+    }
+    return load(path);
+}
+
+void MixerSoundPlayer::preloadLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wakeLoader_.wait(lock, [this] { return stopLoader_ || !preloads_.empty(); });
+        if (stopLoader_) {
+            lock.unlock();
+            releaseThreadState();
+            return;
+        }
+        std::string path = std::move(preloads_.front());
+        preloads_.pop_front();
+        lock.unlock();
+        load(path);
+        lock.lock();
+        pending_.erase(path);
+        preloaded_.notify_all();
+    }
+}
+
+void MixerSoundPlayer::stopPreloads() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopLoader_ = true;
+        preloads_.clear();
+    }
+    wakeLoader_.notify_all();
+    if (loader_.joinable()) loader_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.clear();
+    preloaded_.notify_all();
+}
+
+Mix_Chunk* MixerSoundPlayer::load(const std::string& path) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = chunks_.find(path);
@@ -278,8 +328,17 @@ void MixerSoundPlayer::setMusicVolume(float volume) {
 }
 
 void MixerSoundPlayer::preloadEffect(const std::string& path) {
-    chunk(path);
     traceEvent("effect", "preload", path, 0);
+    if (!open_) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopLoader_ || chunks_.count(path) || failed_.count(path) || pending_.count(path))
+            return;
+        pending_.insert(path);
+        preloads_.push_back(path);
+        if (!loader_.joinable()) loader_ = std::thread([this] { preloadLoop(); });
+    }
+    wakeLoader_.notify_all();
     releaseThreadState();
 }
 
@@ -337,6 +396,16 @@ void MixerSoundPlayer::resumeAllEffects() {
 
 void MixerSoundPlayer::unloadEffect(const std::string& path) {
     traceEvent("effect", "unload", path, 0);
+    {
+        // A preload under way finishes first, so that it is unloaded too.
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto queued = std::find(preloads_.begin(), preloads_.end(), path);
+        if (queued != preloads_.end()) {
+            preloads_.erase(queued);
+            pending_.erase(path);
+        }
+        preloaded_.wait(lock, [&] { return !pending_.count(path); });
+    }
     std::vector<Mix_Chunk*> gone;
     {
         std::lock_guard<std::mutex> lock(mutex_);

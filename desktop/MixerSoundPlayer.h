@@ -5,10 +5,13 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -72,7 +75,11 @@ class MixerSoundPlayer : public SoundPlayer {
     const std::string& currentMusic() const { return music_; }
 
   private:
+    // The decoded effect; waits for a preload of it that is under way.
     Mix_Chunk* chunk(const std::string& path);
+    Mix_Chunk* load(const std::string& path);
+    void preloadLoop();
+    void stopPreloads();
     Mix_Chunk* decoded(const std::string& file, std::string& why) const;
     Mix_Chunk* pitched(const std::string& path, Mix_Chunk* base, float pitch);
     Mix_Music* musicData(const std::string& path);
@@ -93,6 +100,13 @@ class MixerSoundPlayer : public SoundPlayer {
     std::map<std::pair<std::string, int>, Mix_Chunk*> pitchedChunks_;
     std::unordered_map<std::string, Mix_Music*> musics_;
     std::set<std::string> failed_;
+    // Effect preloads are decoded on their own thread, in the order asked: a scene's set-up
+    // does not wait for its long sounds. `pending_` holds those queued or being decoded.
+    std::deque<std::string> preloads_;
+    std::set<std::string> pending_;
+    std::condition_variable preloaded_, wakeLoader_;
+    std::thread loader_;
+    bool stopLoader_ = false;
     std::string music_;
     bool musicPaused_ = false;
     float volume_ = 1.0f, master_ = 1.0f;

@@ -222,6 +222,12 @@ std::vector<std::string> Renderer::picturesOf(Node* root) {
 Renderer::Picture& Renderer::load(const std::string& path) {
     auto it = pictures_.find(path);
     if (it != pictures_.end()) return it->second;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t)
+            .count();
+    };
+    ++stats_.loaded;
     Decoded d;
     bool have = false;
     {
@@ -233,7 +239,9 @@ Renderer::Picture& Renderer::load(const std::string& path) {
                 queue_.erase(queued);  // not started: decoded here rather than waited for
                 decoded_.erase(pending);
             } else {
+                const auto w0 = std::chrono::steady_clock::now();
                 finished_.wait(lock, [&] { return decoded_[path].done; });
+                stats_.waitMs += since(w0);
                 d = std::move(decoded_[path]);
                 decoded_.erase(path);
                 have = true;
@@ -274,6 +282,7 @@ Renderer::Picture& Renderer::load(const std::string& path) {
         if (readable) log_.write("cannot draw picture \"%s\": %s", path.c_str(), d.error.c_str());
     }
     p.lastDrawn = frame_;
+    stats_.loadMs += since(t0);
     return pictures_.emplace(path, p).first->second;
 }
 
@@ -750,11 +759,32 @@ void Renderer::releasePictures(Director& d) {
     }
 }
 
+void Renderer::absorbDecoded() {
+    // Textures for pictures the workers have decoded, a few milliseconds' worth a frame: while a
+    // transition runs they are made before the scene that shows them is drawn.
+    const auto t0 = std::chrono::steady_clock::now();
+    for (;;) {
+        std::string path;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto& [p, dec] : decoded_)
+                if (dec.done) {
+                    path = p;
+                    break;
+                }
+        }
+        if (path.empty()) return;
+        load(path);
+        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(3)) return;
+    }
+}
+
 void Renderer::drawFrame(Director& d) {
     ++frame_;
     stats_ = {};
     // Before drawing: the scene that left gives its pictures back before the new one's load.
     releasePictures(d);
+    absorbDecoded();
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(r_, &ow, &oh);
     outW_ = ow;

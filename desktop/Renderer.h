@@ -52,6 +52,9 @@ struct DrawStats {
     int turned = 0;     // quads turned or scaled here this frame
     int reused = 0;     // quads drawn from a copy made in an earlier frame
     double turnMs = 0;  // time spent turning
+    int loaded = 0;     // pictures that came in this frame
+    double waitMs = 0;  // waiting for their decoding
+    double loadMs = 0;  // decoding here and making their textures
 };
 
 class Renderer {
@@ -139,6 +142,7 @@ class Renderer {
     SDL_Texture* scratch(int w, int h, int& texW, int& texH);
     void endFrame();
     void releasePictures(Director& d);
+    void absorbDecoded();
     void drawVideo(VideoNode* v, const Affine2D& world, int opacity);
     bool blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4], SDL_Color c);
     void dropUnusedVideos();

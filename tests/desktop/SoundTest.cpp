@@ -190,3 +190,23 @@ TEST(DesktopSound, TheTraceFileSpellsEffectEventsAsTheHeadlessTraceDoes) {
     // What was chosen at start is said once.
     EXPECT_EQ(startLines, 1);
 }
+
+TEST(DesktopSound, PreloadsOnTheirThreadAreWaitedForAndCanBeUnloadedMidWay) {
+    Desk d;
+    for (int i = 0; i < 6; ++i)
+        writeWav(d.dir / ("long" + std::to_string(i) + ".wav"), 4.0, 200 + 40 * i);
+    { std::ofstream(d.dir / "noise.ogg") << "not a sound"; }
+    auto& mixer = mixerOf(d);
+    for (int i = 0; i < 6; ++i) mixer.preloadEffect("long" + std::to_string(i) + ".wav");
+    mixer.preloadEffect("noise.ogg");
+    // Asked for before their turn, during their decoding and after it: each gives the whole
+    // sound, unloading mid-way leaves nothing behind, and the broken file is reported once.
+    mixer.unloadEffect("long3.wav");
+    const int frames = mixer.effectFrames("long5.wav");
+    EXPECT_NEAR(frames, 4 * mixer.sampleRate(), mixer.sampleRate() / 100);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(mixer.effectFrames("long" + std::to_string(i) + ".wav"), frames) << i;
+    mixer.playEffect("noise.ogg", false, 1, 0, 1);
+    EXPECT_EQ(mixer.playingEffects(), 0);
+    EXPECT_EQ(d.countLogs("noise.ogg"), 1);
+}
