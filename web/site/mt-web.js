@@ -210,6 +210,9 @@
     return v;
   };
 
+  // Videos showing a frame now, for tests.
+  mtWeb.videosShown = () => [...videos.values()].filter((v) => v.id > 0).length;
+
   mtWeb.videoKeep = function (nodes) {
     for (const [node, v] of videos) {
       if (nodes.indexOf(node) >= 0) continue;
@@ -373,6 +376,15 @@
     },
     // Effects sounding now, for tests.
     playing() { return [...effects.values()].filter((e) => e.voice && !e.paused).map((e) => e.path); },
+    voices() {
+      return [...effects.entries()].map(([id, e]) => ({id, path: e.path, paused: e.paused, sounding: !!e.voice,
+        loop: !!(e.voice && e.voice.src.loop), rate: e.voice ? e.voice.src.playbackRate.value : 0,
+        gain: e.voice ? e.voice.gain.gain.value : 0}));
+    },
+    musicState() {
+      const m = audio.music;
+      return m ? {path: m.path, paused: m.paused, sounding: !!m.voice, volume: m.volume} : null;
+    },
   };
   mtWeb.sound = sound;
 

@@ -38,9 +38,9 @@ export async function launch({autoplay = true} = {}) {
 }
 
 // A page of the game. Console errors and page errors are collected in `problems`.
-export async function open(browser, url, {query = 'manual&seed=1', context = null} = {}) {
+export async function open(browser, url, {query = 'manual&seed=1', context = null, viewport = VIEW} = {}) {
   const page = await (context || browser).newPage();
-  await page.setViewport({...VIEW, hasTouch: true});
+  await page.setViewport({...viewport, hasTouch: true});
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
   page.on('pageerror', (e) => problems.push('page: ' + e.message));

@@ -37,6 +37,59 @@ test('the page loads without errors and the splash hands over to the menu at 4 s
   await g.page.close();
 });
 
+test('the intro video is drawn from a video element during the splash', async () => {
+  const g = await open(browser, url, {query: 'manual&seed=1&nosw'});
+  await g.frames(30);
+  await g.page.waitForFunction(() => { Module.ccall('mt_web_frames', null, ['number'], [0]); return mtWeb.videosShown() > 0; },
+                               {timeout: 20000, polling: 100});
+  const shot = PNG.sync.read(await g.page.screenshot());
+  let sum = 0;
+  for (let i = 0; i < shot.data.length; i += 4) sum += shot.data[i] + shot.data[i + 1] + shot.data[i + 2];
+  // The intro's ground is white; an undrawn video leaves the canvas black.
+  assert.ok(sum / (shot.width * shot.height * 3) > 150, 'the splash shows the video');
+  assert.deepEqual(g.problems, []);
+  await g.page.close();
+});
+
+test('effects with pitch, gain and loops pause and resume together; music pauses and resumes', async () => {
+  const g = await open(browser, url, {query: 'manual&seed=1&start=band&nosw'});
+  await g.frames(2);
+  await g.settle();
+  const s = (fn) => g.page.evaluate(fn);
+  await s(() => mtWeb.sound.play('do.ogg', 9001, true, 1.5, -0.5, 0.25));
+  await g.page.waitForFunction(() => mtWeb.sound.voices().some((v) => v.id === 9001 && v.sounding));
+  let v = (await s(() => mtWeb.sound.voices())).find((x) => x.id === 9001);
+  assert.deepEqual([v.loop, v.rate, v.gain], [true, 1.5, 0.25]);
+  await s(() => mtWeb.sound.all(1));
+  v = (await s(() => mtWeb.sound.voices())).find((x) => x.id === 9001);
+  assert.deepEqual([v.paused, v.sounding], [true, false]);
+  await s(() => mtWeb.sound.all(2));
+  v = (await s(() => mtWeb.sound.voices())).find((x) => x.id === 9001);
+  assert.deepEqual([v.paused, v.sounding], [false, true]);
+  await s(() => mtWeb.sound.stop(9001));
+  assert.ok(!(await s(() => mtWeb.sound.voices())).some((x) => x.id === 9001));
+  // The band's music: paused and resumed with the page's background.
+  assert.ok(await g.runUntil(() => (mtWeb.sound.musicState() || {}).sounding, 8, 30));
+  await s(() => mtWeb.sound.musicPause());
+  assert.deepEqual(await s(() => [mtWeb.sound.musicState().paused, mtWeb.sound.musicState().sounding]), [true, false]);
+  await s(() => mtWeb.sound.musicResume());
+  await g.page.waitForFunction(() => mtWeb.sound.musicState().sounding);
+  assert.deepEqual(g.problems, []);
+  await g.page.close();
+});
+
+test('on a 4:3 screen the game is stretched to fit and touches still land on the wagons', async () => {
+  const g = await open(browser, url, {query: 'manual&seed=1&start=menu&nosw', viewport: {width: 1024, height: 768}});
+  const canvas = await g.page.evaluate(() => { const c = document.getElementById('canvas'); return [c.clientWidth, c.clientHeight]; });
+  assert.deepEqual(canvas, [1024, 768]);
+  await g.frames(130);
+  await g.settle();
+  await g.tapNode('wagon1');
+  assert.ok(await g.runUntil(() => mtWeb.events('scene').some((e) => e.scene === 'PianoScene'), 3, 2));
+  assert.deepEqual(g.problems, []);
+  await g.page.close();
+});
+
 // Mean difference of two RGBA pictures of one size, 0..255 per channel.
 function meanDifference(a, b) {
   assert.equal(a.width, b.width);
