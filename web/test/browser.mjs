@@ -30,7 +30,7 @@ export async function startServer() {
 // Sound may start without a touch unless `autoplay` is false (as browsers have it).
 export async function launch({autoplay = true} = {}) {
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-                `--window-size=${VIEW.width},${VIEW.height}`, '--mute-audio', '--disable-background-timer-throttling',
+                `--window-size=${VIEW.width},${VIEW.height}`, '--mute-audio', '--disable-dev-shm-usage', '--disable-background-timer-throttling',
                 '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'];
   if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
