@@ -7,6 +7,8 @@ void mt_js_trace(const char* line);
 // Drawing. A texture of a picture: its id once decoded (w, h set), 0 while it loads, -1 when it
 // cannot be had (reported once by the page).
 int mt_js_texture(const char* path, int* w, int* h);
+// The page may forget a picture's texture (asked for again, it is loaded again).
+void mt_js_texture_release(const char* path);
 // The current frame of a video node's file as a texture id, 0 while there is none.
 int mt_js_video_frame(int node, const char* path, double playTime, int* w, int* h);
 // Forgets the videos whose node ids are not in the list (nodes gone).

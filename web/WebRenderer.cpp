@@ -1,9 +1,13 @@
 #include "web/WebRenderer.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawList.h"
+#include "engine/scene/DrawOrder.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 #include "engine/services/VideoNode.h"
 #include "web/WebJs.h"
 
@@ -13,6 +17,7 @@ const WebRenderer::Texture& WebRenderer::picture(const std::string& path) {
     Texture& t = textures_[path];
     // Asked again each frame until the page has decoded it (or given up on it).
     if (t.id == 0) t.id = mt_js_texture(path.c_str(), &t.w, &t.h);
+    t.lastDrawn = frame_;
     return t;
 }
 
@@ -32,7 +37,29 @@ void WebRenderer::add(int tex, const Vec2 corners[4], const float uv[4], Color c
     ++quads_;
 }
 
+void WebRenderer::releaseUnused(Director& d) {
+    // Kept ten seconds after their last drawing, and while any scene of the stack shows them.
+    constexpr uint64_t kKeep = 600;
+    if (frame_ < lastSweep_ + 60 || d.inTransition() || d.hasPendingChange()) return;
+    lastSweep_ = frame_;
+    std::unordered_set<std::string> shown;
+    std::vector<std::string> list;
+    for (size_t i = 0; i < d.sceneStackSize(); ++i)
+        if (Node* s = d.sceneAt(i)) DrawOrder::visit(s, [&](Node* n) { n->picturesShown(list); });
+    shown.insert(list.begin(), list.end());
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.id > 0 && !shown.count(it->first) && frame_ - it->second.lastDrawn > kKeep) {
+            mt_js_texture_release(it->first.c_str());
+            it = textures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void WebRenderer::drawFrame(Director& d, Size design) {
+    // Counted in the game's frames: a page may draw less often than the game steps.
+    frame_ = d.frameCount();
     verts_.clear();
     batches_.clear();
     videos_.clear();
@@ -68,6 +95,7 @@ void WebRenderer::drawFrame(Director& d, Size design) {
     mt_js_video_keep(videos_.data(), static_cast<int>(videos_.size()));
     mt_js_draw(verts_.data(), static_cast<int>(verts_.size() / 8), batches_.data(),
                static_cast<int>(batches_.size() / 3));
+    releaseUnused(d);
 }
 
 }  // namespace mt::web

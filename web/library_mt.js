@@ -7,6 +7,7 @@ mergeInto(LibraryManager.library, {
     if (t.id > 0) { HEAP32[w >> 2] = t.w; HEAP32[h >> 2] = t.h; }
     return t.id;
   },
+  mt_js_texture_release: function (path) { mtWeb.releaseTexture(UTF8ToString(path)); },
   mt_js_video_frame: function (node, path, playTime, w, h) {
     var t = mtWeb.videoFrame(node, UTF8ToString(path), playTime);
     if (t.id > 0) { HEAP32[w >> 2] = t.w; HEAP32[h >> 2] = t.h; }

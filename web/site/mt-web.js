@@ -128,10 +128,11 @@
       .then((b) => createImageBitmap(new Blob([b]), {premultiplyAlpha: 'none',
                                                       colorSpaceConversion: 'none'}))
       .then((img) => {
+        // Made a texture when the game first draws it; a fetched one it never draws is let go.
         p.w = img.width;
         p.h = img.height;
         p.bitmap = img;
-        if (gl) { p.id = newTexture(img); img.close && img.close(); p.bitmap = null; }
+        p.loadedAt = performance.now();
       })
       .catch((e) => {
         p.id = -1;
@@ -151,9 +152,34 @@
   mtWeb.texture = function (path) {
     const p = pictures.get(path);
     if (!p) { loadPicture(path); return {id: 0}; }
-    if (p.id === 0 && p.bitmap && gl) { p.id = newTexture(p.bitmap); p.bitmap = null; }
+    if (p.id === 0 && p.bitmap && gl) {
+      p.id = newTexture(p.bitmap);
+      if (p.bitmap.close) p.bitmap.close();
+      p.bitmap = null;
+    }
     return p;
   };
+
+  mtWeb.releaseTexture = function (path) {
+    const p = pictures.get(path);
+    if (!p) return;
+    if (p.id > 0) { gl.deleteTexture(textures[p.id]); textures[p.id] = null; }
+    pictures.delete(path);
+    // A scene that starts again fetches what it lost.
+    groupsFetched.clear();
+  };
+  // Pictures that are textures now, for tests.
+  mtWeb.texturePaths = () => [...pictures.entries()].filter(([, p]) => p.id > 0).map(([path]) => path).sort();
+  setInterval(() => {
+    const now = performance.now();
+    for (const [path, p] of pictures) {
+      if (p.bitmap && now - p.loadedAt > 20000) {
+        if (p.bitmap.close) p.bitmap.close();
+        pictures.delete(path);
+        groupsFetched.clear();
+      }
+    }
+  }, 5000);
 
   mtWeb.draw = function (verts, batches) {
     const c = gl.canvas;

@@ -47,3 +47,27 @@ test('each scene opens with its pictures and sounds; frame times per scene', asy
   }
   for (const r of rows) t.diagnostic(r);
 });
+
+test('pictures of a scene left behind are given back, and come again when it returns', async () => {
+  const g = await open(browser, url, {query: 'manual&seed=1&nosw&start=piano'});
+  await g.frames(60);
+  await g.settle();
+  await g.frames(1);
+  const textures = () => g.page.evaluate(() => mtWeb.texturePaths());
+  const inPiano = await textures();
+  await g.tapNode('#36');  // back to the menu
+  for (let i = 0; i < 12 * 6; ++i) await g.frames(10);  // twelve seconds on the menu
+  const onMenu = await textures();
+  const pianoOnly = inPiano.filter((p) => !p.startsWith('Menu/'));
+  assert.ok(pianoOnly.length > 5);
+  assert.deepEqual(pianoOnly.filter((p) => onMenu.includes(p)), [], 'the piano\'s pictures are given back');
+  // The piano again: what it shows is there once it has been fetched again.
+  await g.tapNode('wagon1');
+  await g.frames(40);
+  await g.settle();
+  await g.frames(1);
+  const again = await textures();
+  assert.deepEqual(pianoOnly.filter((p) => !again.includes(p)), []);
+  assert.deepEqual(g.problems, []);
+  await g.page.close();
+});
