@@ -89,6 +89,7 @@
         window.FS = Module.FS || FS;
         document.getElementById('loading').classList.add('done');
         mtWeb.ready = true;
+        mtWeb.gameStarted();
         keepPackOnceTheMenuIsUp();
       }],
       onAbort: (what) => fail('The game stopped: ' + what),

@@ -19,15 +19,19 @@
   const packUrl = (path) => 'pack/' + path.split('/').map(encodeURIComponent).join('/');
   const known = (path) => !!(mtWeb.index && mtWeb.index.files[path]);
 
-  // A line for the game's log (and so the trace), once the game runs.
+  // A line for the game's log (and so the trace); lines from before the game runs wait for it.
+  const early = [];
   function log(text) {
     if (window.Module && Module.calledRun && Module._mt_web_log) {
       Module.ccall('mt_web_log', null, ['string'], [text]);
-    } else if (mtWeb.traceToConsole) {
-      console.log(text);
+    } else {
+      early.push(text);
     }
   }
   mtWeb.log = log;
+  mtWeb.gameStarted = function () {
+    for (const text of early.splice(0)) log(text);
+  };
 
   async function fetchBytes(path) {
     const r = await fetch(packUrl(path));

@@ -83,6 +83,40 @@ test('sound starts with the first touch, as browsers allow it', async () => {
   }
 });
 
+test('a picture or sound the server fails is logged and the game goes on; no game, a clear message', async () => {
+  const {server, url} = await startServer();
+  try {
+    const page = await browser.newPage();
+    await page.setRequestInterception(true);
+    page.on('request', (r) => {
+      if (/pack\/Menu\/Ceu\.png$/.test(r.url()) || /pack\/Effect\/bt\.ogg$/.test(r.url()))
+        r.respond({status: 500, body: 'broken'});
+      else r.continue();
+    });
+    await page.goto(url + '?manual&seed=1&start=menu&nosw', {waitUntil: 'load'});
+    await page.waitForFunction(() => window.mtWeb && mtWeb.ready, {timeout: 60000});
+    await page.evaluate(() => Module.ccall('mt_web_frames', null, ['number'], [60]));
+    const logs = await page.evaluate(() => mtWeb.events('log').map((e) => e.text));
+    assert.ok(logs.some((l) => l.includes('cannot draw picture "Menu/Ceu.png": HTTP 500')), logs.join('\n'));
+    assert.ok(logs.some((l) => l.includes('cannot play sound "Effect/bt.ogg": HTTP 500')), logs.join('\n'));
+    assert.ok(await page.evaluate(() => mtWeb.scenesSeen.has('MenuScene')));
+    await page.close();
+
+    const broken = await browser.newPage();
+    const errors = [];
+    broken.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    await broken.setRequestInterception(true);
+    broken.on('request', (r) => (r.url().endsWith('melodytrain.wasm') ? r.abort() : r.continue()));
+    await broken.goto(url + '?nosw', {waitUntil: 'load'});
+    await broken.waitForFunction(() => document.getElementById('problem').textContent !== '', {timeout: 30000});
+    assert.match(await broken.evaluate(() => document.getElementById('problem').textContent),
+                 /could not be loaded.*Check the connection and reload/);
+    await broken.close();
+  } finally {
+    server.close();
+  }
+});
+
 test('the page hidden is the game in the background: no frames, music paused, then back', async () => {
   const {server, url} = await startServer();
   const g = await open(browser, url, {query: 'manual&seed=1&start=menu&trace&nosw'});
