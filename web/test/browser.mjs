@@ -32,7 +32,7 @@ export async function launch({autoplay = true} = {}) {
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
                 `--window-size=${VIEW.width},${VIEW.height}`, '--mute-audio', '--disable-dev-shm-usage', '--disable-background-timer-throttling',
                 '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'];
-  if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
+  args.push(autoplay ? '--autoplay-policy=no-user-gesture-required' : '--autoplay-policy=user-gesture-required');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({executablePath: chromiumPath(), headless: true, args, protocolTimeout: 240000});
 }

@@ -66,10 +66,16 @@ test('the page can be added to the home screen: manifest, icons and service work
   server.close();
 });
 
-test('sound starts with the first touch, as browsers allow it', async () => {
+test('sound starts with the first touch, as browsers allow it', async (t) => {
   const strict = await launch({autoplay: false});
   const {server, url} = await startServer();
   try {
+    const plain = await strict.newPage();
+    await plain.goto(url + 'icon.svg');
+    const held = await plain.evaluate(() => new AudioContext().state === 'suspended');
+    await plain.close();
+    // Some headless builds start audio without a gesture whatever the policy says.
+    if (!held) return t.skip('this browser does not hold sound back until a touch');
     const g = await open(strict, url, {query: 'manual&seed=1&start=menu&nosw&nofull'});
     await g.frames(10);
     const state = () => g.page.evaluate(() => mtWeb.audioContext().state);
