@@ -1,6 +1,7 @@
 #pragma once
 // What a runtime calls on the game: surface attributes before the drawing surface exists, then
 // launch, background and foreground.
+// Owns: nothing of the engine. Threads: the runtime calls these on the main thread, between frames.
 namespace mt {
 
 struct SurfaceAttributes {

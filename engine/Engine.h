@@ -1,6 +1,15 @@
 #pragma once
 // The engine context: every service the game reaches, installed by the runtime. There is exactly
 // one current engine; tests make a fresh one each.
+// Owns: every service (director, scheduler, action manager, touch dispatcher, sound, store, log,
+//   random, host bridge, assets); the director's scenes go first when it is destroyed. Several
+//   engines may live at once (tests): the newest is current, and destroying any of them hands
+//   "current" back to the newest one left. Each node talks to the engine it was made under.
+// Pointer lifetimes: the scheduler, the action manager and the touch dispatcher keep plain Node*;
+//   they stay valid because a node takes its timers, actions and listeners out of its engine when
+//   it is cleaned up and again when it is destroyed (Node.h).
+// Threads: main thread, except log() (whole lines under a lock), sound preloads, assets() (locked)
+//   and director().time() / frameCount(), which any thread may use.
 #include <functional>
 #include <memory>
 #include <string>

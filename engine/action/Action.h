@@ -2,10 +2,12 @@
 // Actions change a node over game time.
 //
 // When an action first steps: one run with `node->runAction(a)` during frame N takes its first
-//   step in frame N+1, with that frame's dt. The same-frame rule: one run from a call inside a
-//   running action (a callFunc of a sequence, a timeline's frame event) while the actions are being
-//   stepped starts at that moment, and is stepped in the same frame by the rest of that step, so
-//   chains of actions started from each other's calls keep time. Time is in double seconds and an
+//   step in frame N+1, with that frame's dt; instant work at its head (a call, a show) already runs
+//   at the end of frame N, so a note started from a timer sounds in the timer's frame. The
+//   same-frame rule: one run from a call inside a running action (a callFunc of a sequence, a
+//   timeline's frame event) while the actions are being stepped starts at that moment, and is
+//   stepped in the same frame by the rest of that step, so chains of actions started from each
+//   other's calls keep time. Time is in double seconds and an
 //   action ends in the first step whose summed time reaches its duration (engine/time/GameTime.h);
 //   the left-over keeps its sign and carries into what comes next.
 // One stepping path: an action with an end advances through seek(time), whether the manager steps

@@ -1,5 +1,12 @@
 #pragma once
 // Runs every node's actions, in the order they were started.
+//
+// Owns: the running actions (RefPtr), each with a plain pointer to its node, removed by the node's
+//   cleanup and destructor. An action finished or stopped is stopped once and let go.
+// Callbacks: actions may be added and removed from inside a step; an action added from a call
+//   inside a running action starts at once with the rest of the step (Action.h). Removed entries
+//   are swept after the step.
+// Threads: main thread only.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>

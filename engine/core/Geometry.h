@@ -1,5 +1,6 @@
 #pragma once
 // Plain value types for points, sizes, rectangles, 2D affine transforms and colours.
+// Plain values: they own nothing and may be used from any thread.
 #include <cmath>
 #include <cstdint>
 

@@ -1,6 +1,9 @@
 #pragma once
 // The headless runtime: fixed 1/60 s frames, scripted input and a JSON Lines trace of everything
 // the game asks of the platform. Same script and seed give the same trace, byte for byte.
+//
+// Owns: the engine it runs, the recording sound player and the trace lines.
+// Threads: main thread; trace lines from a worker wait until it is joined.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -7,6 +7,7 @@
 // all through transitions and animations. After every frame it checks invariants: the engine's own
 // (scene stack depth, at most one scene change applied per frame) and those the game registers. The
 // first broken one stops the run and is reported with the seed and the event number.
+// Owns: nothing beyond its report; drives a HeadlessRuntime. Threads: main thread only.
 #include <cstdint>
 #include <functional>
 #include <set>

@@ -1,5 +1,7 @@
 #pragma once
 // Headless sound: plays nothing, reports every call to the trace and checks paths against the pack.
+// Owns: the state of the calls it has seen. Threads: preloads from any thread (locked), the rest on
+// the main thread.
 #include <mutex>
 #include <set>
 #include <string>

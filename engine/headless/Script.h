@@ -1,5 +1,6 @@
 #pragma once
 // The script language that drives a runtime (docs/scripting.md).
+// Owns: parsed commands only; runs through a ScriptHost. Threads: main thread only.
 #include <string>
 #include <vector>
 

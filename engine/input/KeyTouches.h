@@ -2,6 +2,7 @@
 // Computer keys and MIDI notes played as touches: each key held down is a touch of its own at a
 // named node of the running scene, so a scene's ordinary touch handling plays it, with as many
 // keys at once as fingers. A MIDI note's velocity becomes the gain of the sound its touch starts.
+// Owns: the keys and notes held down, each as a touch id. Threads: main thread only.
 #include <cstdint>
 #include <deque>
 #include <map>

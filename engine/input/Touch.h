@@ -1,4 +1,6 @@
 #pragma once
+// Touch values and the two kinds of listener (what the dispatcher calls, see TouchDispatcher.h).
+// Owns: plain values and the callbacks given to it. Threads: main thread only.
 #include <functional>
 #include <vector>
 

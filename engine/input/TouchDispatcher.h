@@ -8,6 +8,13 @@
 //   sets and clears the hold);
 // - a touch id that begins again is taken off every listener that still counted it as claimed, so a
 //   touch lost while its scene was covered cannot reach a listener later.
+//
+// Owns: the listeners, each bound to a node by a plain pointer (removed by the node's cleanup and
+//   destructor), and the queue of raw events.
+// Callbacks: a listener may add or remove listeners (its own too), remove nodes and ask for a scene
+//   change; once a change is asked for, the rest of the batch and later batches go nowhere until it
+//   is applied. A listener on a null node is refused with one log line.
+// Threads: main thread only; runtimes queue events from their event loop on the main thread.
 #include <cstdint>
 #include <map>
 #include <memory>

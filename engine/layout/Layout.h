@@ -1,6 +1,13 @@
 #pragma once
 // Layout files (docs/layout-format.md): node trees and their timelines. Each load returns a fresh
 // tree or timeline; a missing or invalid file gives nothing and one log line naming file and fault.
+//
+// Owns: a loaded tree belongs to the caller (the returned RefPtr). A running timeline holds its
+//   target nodes (RefPtr) until it is stopped, and its tracks and events.
+// Callbacks: a frame-event callback may stop the timeline, play another range, remove nodes or ask
+//   for a scene change.
+// Threads: main thread only (parsing touches no engine state, but loads report through the log and
+//   the asset check).
 #include <functional>
 #include <map>
 #include <string>

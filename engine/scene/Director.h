@@ -1,5 +1,12 @@
 #pragma once
 // Runs the scene stack and the frame. See docs/architecture.md, "Time" and "Scenes".
+//
+// Owns: the scene stack, the pending scene change and, while a transition runs, the outgoing
+//   scene. A change asked for during a frame (from any callback) applies at the start of the next
+//   frame; the caller's scene stays whole until then; a second change in the same frame is dropped.
+// Callbacks: frame() is called by the runtime only, never from inside a callback. A null scene is
+//   refused with one log line.
+// Threads: main thread; time() and frameCount() may be read from any thread.
 #include <atomic>
 #include <cstdint>
 #include <functional>

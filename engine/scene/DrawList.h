@@ -1,6 +1,7 @@
 #pragma once
 // The frame as a list of quads in design points: what a drawing backend puts on the screen. Walks
 // the running scene (both scenes and the black veil while a transition runs) in drawing order.
+// Owns: the quads it built (copies of what the nodes show). Threads: main thread, between frames.
 #include <functional>
 #include <string>
 

@@ -1,5 +1,17 @@
 #pragma once
 // The scene graph node. See docs/architecture.md for the coordinate and drawing-order rules.
+//
+// Owns: its children, through RefPtr (a removed child lives on while someone else holds it). Its
+//   actions, timers and touch listeners belong to it but are held by its engine's managers, which
+//   keep a plain pointer to the node: cleanup() removes them without calling them, and so does the
+//   destructor, so they never run on a node that is gone. Member fields of scenes that point at
+//   nodes are plain pointers, valid while the node is in the tree.
+// Callbacks: from inside an action, timer or listener callback it is safe to add and remove
+//   children (the node itself too), stop actions, schedule and unschedule (the running timer too)
+//   and ask for a scene change. getChildren() is a snapshot for the same reason.
+// Misuse (null child, a node added to itself or below its own descendant, null actions or
+//   callbacks) is refused with one log line (engine/core/Check.h).
+// Threads: main thread only.
 #include <functional>
 #include <string>
 #include <string_view>

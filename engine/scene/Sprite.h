@@ -1,6 +1,8 @@
 #pragma once
 // A picture, whole or a rectangle of it. Rectangles are in picture pixels, origin top-left, y down.
 // A missing picture gives an empty sprite (logged once), never a crash.
+// Owns: its picture path and rectangle (the picture itself belongs to the runtime's cache).
+// Threads: main thread only.
 #include <optional>
 #include <string>
 

@@ -3,6 +3,9 @@
 // reported once (log line and, headless, a `missing` trace event) and the caller goes on without
 // it. Paths come from the pack itself (layouts, node names), so one that would leave the folder
 // (absolute, a ".." step, a symlink pointing outside) is reported the same way and never opened.
+//
+// Owns: the pack's root, the set of missing paths reported and a cache of picture sizes.
+// Threads: any; its state is under one lock (the loader thread checks assets too).
 #include <cstdint>
 #include <functional>
 #include <mutex>

@@ -1,6 +1,10 @@
 #pragma once
 // Static host methods looked up by class path, method name and signature, then called with
 // arguments. Each backend registers the handlers it can answer.
+//
+// Owns: the registered handlers, the fallback and the observer.
+// Callbacks: a handler must not register or clear handlers.
+// Threads: main thread only.
 #include <functional>
 #include <map>
 #include <optional>

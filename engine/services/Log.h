@@ -1,5 +1,7 @@
 #pragma once
 // Platform log. Formats are fixed in code; text from files or assets is only ever an argument.
+// Owns: its sink. Threads: any; each line reaches the sink whole, under one lock, so a sink must
+// not write to the log itself.
 #include <functional>
 #include <string>
 

@@ -1,5 +1,6 @@
 #pragma once
 // The platform `rand` contract: integers from 0 to 2^31 - 1, seedable, deterministic per seed.
+// Owns: its state only. Threads: main thread only (not locked; a worker draws no numbers).
 #include <cstdint>
 
 namespace mt {

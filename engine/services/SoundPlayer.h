@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide sound player: one music track and any number of effects. Paths are relative
 // asset paths. Preload calls may come from any thread; everything else from the main thread.
+// Owns: what the backend has loaded. Threads: as above; a backend locks what its preloads share.
 #include <string>
 
 namespace mt {

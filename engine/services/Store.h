@@ -4,6 +4,10 @@
 // replaces it through a fresh temporary file, so a crash leaves either the old or the new contents
 // and two games never lose each other's results. Keys this store does not understand (other
 // types, later versions' settings) are kept as they are.
+//
+// Owns: the values read and written, and its file I/O steps.
+// Callbacks: the observer must not write to the store.
+// Threads: main thread only.
 #include <functional>
 #include <map>
 #include <memory>

@@ -2,6 +2,8 @@
 // Where the engine reports what the game asked of the platform (headless runs write it as JSON
 // Lines). Fields keep their insertion order so traces compare byte for byte.
 // Only the declarations: most code that reaches the engine never builds trace fields.
+// Owns: nothing; a sink belongs to the runtime. Threads: main thread only (a worker's lines are
+// queued and land at its join, see Worker.h).
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>

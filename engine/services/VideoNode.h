@@ -1,6 +1,8 @@
 #pragma once
 // Plays one video file once, paced by game time. The desktop runtime decodes and draws it; a missing
 // file is logged and shows nothing.
+// Owns: its file name and play state; the decoder belongs to the desktop runtime.
+// Threads: main thread only.
 #include <string>
 
 #include "engine/scene/Node.h"

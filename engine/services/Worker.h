@@ -2,6 +2,10 @@
 // A background thread owned by a scene (the splash's loader). Joining tells the runtime, so a
 // headless trace can place the worker's lines at that deterministic point instead of wherever the
 // thread happened to be scheduled.
+//
+// Owns: its thread, joined at the latest by its destructor.
+// Threads: start() and join() from the owner's (main) thread; the work may use only what is safe
+//   from any thread: log(), sound preloads, assets().
 #include <functional>
 #include <thread>
 

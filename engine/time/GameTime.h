@@ -2,6 +2,7 @@
 // Game time is kept in double seconds. A due time counts as reached within kTimeSlack, so a delay
 // of whole frames ends in exactly that frame however the frame times were summed, and left-over
 // time is carried with its sign so that chains of steps never drift.
+// Pure functions: any thread.
 namespace mt {
 
 inline constexpr double kTimeSlack = 1e-6;

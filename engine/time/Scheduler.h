@@ -2,6 +2,13 @@
 // Timers in game time, owned by nodes. Per-frame updates run before interval and one-shot timers.
 // A timer's time is summed in double and left-over time is carried with its sign (GameTime.h), so a
 // timer of delay d scheduled in frame n runs in the first frame whose summed time reaches d.
+//
+// Owns: every timer and per-frame update with its callback, keyed per node (a plain Node*, removed
+//   by the node's cleanup and destructor). Keys are compared by hash, then by text.
+// Callbacks run in place, not copied: from inside one it is safe to schedule or cancel any timer,
+//   its own included (cancelling stops catch-up at once; its callback is released when it returns),
+//   and to remove nodes. Timers added during a frame start counting in the next frame.
+// Threads: main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -7,6 +7,12 @@
 // meanwhile are taken (nothing behind the button sees them) and ignored until they lift, so a
 // button pressed or released by several fingers sends one began and fires once. A button group
 // follows one touch for all its buttons. Leaving the scene (exit) forgets the followed touch.
+//
+// Owns: each button owns its listener (through the dispatcher) and its pictures' paths; a group
+//   owns its buttons as children.
+// Callbacks: a button's callback may remove the button or its scene, disable it or ask for a scene
+//   change; the button keeps itself alive until the callback returns.
+// Threads: main thread only.
 #include <functional>
 #include <optional>
 #include <string>
