@@ -24,9 +24,10 @@ TEST_F(MemoryEndOfSongTest, ReplayPlaysTheWholeSongThenTheClosingShow) {
     EXPECT_NEAR(n[before].t - lastTouch, 5.2, 3 * kFrame);
     auto applause = effects("SimonGame/Sound/Applause.mp3");
     ASSERT_EQ(applause.size(), 1u);
-    // 11.568 s, the sum of the strings durations, plus a frame per note.
-    EXPECT_NEAR(applause[0].t - n[before].t, 11.568, 16 * kFrame);
-    EXPECT_GE(applause[0].t - n[before].t, 11.568 - kFrame);
+    // 11.568 s, the sum of the strings durations: the first frame that reaches it, no drift along
+    // the fifteen notes (trace times carry three decimals).
+    EXPECT_GE(applause[0].t - n[before].t, 11.568 - 1e-3);
+    EXPECT_LT(applause[0].t - n[before].t, 11.568 + kFrame + 1e-3);
     EXPECT_EQ(numeroDeErros, 0);
     EXPECT_EQ(game()->getFinalIndex(), 15);
 }
