@@ -80,6 +80,9 @@ void TouchToSound(benchmark::State& state) {
         o.windowW = 1350;
         o.windowH = 768;
         o.seed = 1;
+        // The buffer a real device gets; the dummy driver then mixes 16% faster than real time
+        // (it sleeps 5 ms per 5.8 ms pass), which shortens the wait for a pass a little.
+        o.audioBufferFrames = mt::desktop::kAudioBufferFrames;
         mt::desktop::DesktopRuntime rt(o);
         if (!rt.ok() || !rt.mixer()) {
             state.SkipWithError("no window or no audio device");

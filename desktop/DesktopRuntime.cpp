@@ -140,6 +140,7 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
     updateFrameSize();
 
     auto mixer = std::make_unique<MixerSoundPlayer>(e.assets(), e.log(), this);
+    mixer->setBufferFrames(o.audioBufferFrames);
     if (mixer->open()) {
         mixer_ = mixer.get();
         // MIDI velocities reach the effects their notes start.

@@ -29,7 +29,8 @@ struct Options {
     std::string scriptFile;                                     // run this script, then quit
     std::vector<std::pair<double, std::string>> screenshotsAt;  // game time, PNG file
     double quitAfter = -1;                                      // game seconds, <0: never
-    std::string trace;  // trace lines go to this file; empty: standard error
+    int audioBufferFrames = 0;  // frames per mixing pass asked of the device; 0: the default
+    std::string trace;          // trace lines go to this file; empty: standard error
 };
 
 // Creates the window and an Engine wired with SDL services, calls setup(engine) (the caller

@@ -46,10 +46,16 @@ bool MixerSoundPlayer::open() {
     if ((have & (MIX_INIT_OGG | MIX_INIT_MP3)) != (MIX_INIT_OGG | MIX_INIT_MP3))
         log_.write("sound: OGG or MP3 decoding is missing (%s)", Mix_GetError());
     // Float mixing: the sum of many channels is kept whole (no clipping inside the mixer) and the
-    // limiter below brings it under full scale.
-    // A short buffer first (it is part of touch-to-sound), longer ones for devices that refuse it.
+    // limiter below brings it under full scale. A short buffer first (it is part of touch to
+    // sound), longer ones for devices that refuse it. SDL's dummy and disk drivers have no latency
+    // to save and sleep whole milliseconds per buffer: at 256 frames (5.8 ms, slept as 5) their
+    // sound would run 16% fast, so they get 441 frames, 10 ms exactly.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const bool sleeper =
+        driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
+    const int first = bufferFrames_ > 0 ? bufferFrames_ : sleeper ? 441 : kAudioBufferFrames;
     int opened = -1;
-    for (int frames : {kAudioBufferFrames, 512, 1024})
+    for (int frames : {first, 512, 1024})
         if ((opened = Mix_OpenAudio(44100, AUDIO_F32SYS, 2, frames)) == 0) break;
     if (opened != 0) {
         log_.write("no sound: cannot open the audio device (%s)", Mix_GetError());

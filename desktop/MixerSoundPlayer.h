@@ -34,6 +34,8 @@ class MixerSoundPlayer : public SoundPlayer {
   public:
     MixerSoundPlayer(Assets& assets, Log& log, TraceSink* trace = nullptr);
     ~MixerSoundPlayer() override;
+    // Frames per mixing pass to ask for first (0: the default for the driver); before open().
+    void setBufferFrames(int frames) { bufferFrames_ = frames; }
     // Opens the audio device; false (with a log line) when there is none.
     bool open();
     bool isOpen() const { return open_; }
@@ -114,6 +116,7 @@ class MixerSoundPlayer : public SoundPlayer {
     unsigned nextId_ = 0;
     std::vector<unsigned> channelIds_;
     std::vector<const Mix_Chunk*> channelChunks_;
+    int bufferFrames_ = 0;
     Limiter limiter_;  // audio thread only
     std::atomic<int> passFrames_{0};
     std::mutex tapMutex_;
