@@ -1,6 +1,8 @@
 // A scripted run that records the screen and sound, and the video node playing the file back.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -17,6 +19,7 @@ namespace {
 
 struct Decoded {
     int videoFrames = 0, width = 0, height = 0;
+    double firstVideo = -1, lastVideo = -1;  // seconds, by the frames' own time stamps
     long long audioSamples = 0;
     float loudest = 0;
 };
@@ -33,6 +36,7 @@ Decoded decodeAll(const std::string& file) {
         if (!c) continue;
         decs[i] = avcodec_alloc_context3(c);
         avcodec_parameters_to_context(decs[i], fmt->streams[i]->codecpar);
+        decs[i]->pkt_timebase = fmt->streams[i]->time_base;
         if (avcodec_open2(decs[i], c, nullptr) < 0) avcodec_free_context(&decs[i]);
     }
     AVPacket* pkt = av_packet_alloc();
@@ -41,6 +45,12 @@ Decoded decodeAll(const std::string& file) {
         while (avcodec_receive_frame(dec, frame) == 0) {
             if (dec->codec_type == AVMEDIA_TYPE_VIDEO) {
                 ++out.videoFrames;
+                if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+                    double at = static_cast<double>(frame->best_effort_timestamp) *
+                                av_q2d(dec->pkt_timebase);
+                    if (out.firstVideo < 0) out.firstVideo = at;
+                    out.lastVideo = std::max(out.lastVideo, at);
+                }
                 out.width = frame->width;
                 out.height = frame->height;
             } else if (dec->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -72,19 +82,23 @@ Decoded decodeAll(const std::string& file) {
 }  // namespace
 
 TEST(DesktopRecording, ScriptedRunRecordsFramesAndSoundIntoAnMp4ThatPlaysBack) {
+    using Clock = std::chrono::steady_clock;
     TempDir videos;
     std::string file;
+    Clock::time_point started, stopped;
     {
         // Paced like a real window: the sound arrives in real time.
         Desk d(654, 368, true);  // rows not a multiple of 8 wide
         mt::desktop::state().recordingFolder = videos / "melodytrain";
         writeWav(d.dir / "tone.wav", 4.0);
         auto& b = d.engine().bridge();
-        b.registerMethod("Rec", "startRecording", "()V", [](const std::vector<std::string>&) {
+        b.registerMethod("Rec", "startRecording", "()V", [&](const std::vector<std::string>&) {
             mt::desktop::startRecording();
+            started = Clock::now();
             return mt::HostResult{};
         });
-        b.registerMethod("Rec", "stopRecording", "()V", [](const std::vector<std::string>&) {
+        b.registerMethod("Rec", "stopRecording", "()V", [&](const std::vector<std::string>&) {
+            stopped = Clock::now();
             mt::desktop::stopRecording();
             return mt::HostResult{};
         });
@@ -118,10 +132,20 @@ TEST(DesktopRecording, ScriptedRunRecordsFramesAndSoundIntoAnMp4ThatPlaysBack) {
     Decoded got = decodeAll(file);
     EXPECT_EQ(got.width, 654);
     EXPECT_EQ(got.height, 368);
-    // About 2.5 s at 30 frames a second (longer on a slow machine), the sound as long.
-    EXPECT_GE(got.videoFrames, 30);
-    EXPECT_GE(got.audioSamples, 44100);
-    EXPECT_NEAR(got.videoFrames / 30.0, got.audioSamples / 44100.0, 0.5);
+    // Frames are stamped by the clock and sound arrives as the device asks for it, so both are
+    // held against how long the recording really ran (longer than 2.5 s on a loaded machine),
+    // never against a count of frames: a busy machine draws fewer of them.
+    double wall = std::chrono::duration<double>(stopped - started).count();
+    double audio = static_cast<double>(got.audioSamples) / 44100.0;
+    EXPECT_GE(got.videoFrames, 15);
+    EXPECT_GE(got.firstVideo, 0.0);
+    EXPECT_LT(got.firstVideo, 0.5) << "the first frame is near the start";
+    EXPECT_LE(got.lastVideo, wall + 0.05) << "frames are stamped by the recording's clock";
+    EXPECT_GE(got.lastVideo, wall - 0.5) << "frames go on to the end of the recording";
+    // The dummy audio driver sleeps whole milliseconds per buffer, so its sound runs up to a
+    // sixth ahead of the clock when idle and behind it under load.
+    EXPECT_GT(audio, wall * 0.6) << "the sound track covers the recording";
+    EXPECT_LT(audio, wall * 1.4) << "the sound track is not stretched";
     EXPECT_GT(got.loudest, 0.1f) << "the tone is in the sound track";
 
     // The same file through the video node: paced by game time, the last frame stays.
