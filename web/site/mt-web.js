@@ -260,6 +260,7 @@
   const buffers = new Map();  // path -> {buffer, promise, failed}
   const effects = new Map();  // id -> playing effect
   const LATE = 0.25;          // an effect whose sound arrives later than this is not played
+  const started = [];         // the last effects that began to sound, for tests
 
   function context() {
     if (!audio.ctx && AC) {
@@ -336,6 +337,8 @@
         if (late > LATE && !loop) { effects.delete(id); return; }
         e.voice = startVoice(buf, loop, pitch, pan, gain, late > 0.02 ? late : 0);
         if (!e.voice) { effects.delete(id); return; }
+        started.push(path);
+        if (started.length > 200) started.shift();
         e.voice.src.onended = () => { if (effects.get(id) === e && !e.paused) effects.delete(id); };
       };
       const b = buffers.get(path);
@@ -404,6 +407,7 @@
       const m = audio.music;
       if (m) { m.volume = v; if (m.voice) m.voice.gain.gain.value = v; }
     },
+    started() { return started.slice(); },
     // Effects sounding now, for tests.
     playing() { return [...effects.values()].filter((e) => e.voice && !e.paused).map((e) => e.path); },
     voices() {

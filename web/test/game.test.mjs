@@ -153,9 +153,9 @@ test('a touch on the piano wagon opens the piano; keys touched sound, two finger
   sounds = plays((await g.events('effect')).slice(mark));
   assert.deepEqual(sounds.map((e) => e.path).sort(), ['mi.ogg', 'sol.ogg']);
   assert.equal(sounds[0].frame, sounds[1].frame, 'both keys in one frame');
-  // And they really sound: the page has them playing.
-  const playing = await g.page.evaluate(() => mtWeb.sound.playing());
-  assert.ok(playing.includes('mi.ogg') && playing.includes('sol.ogg'), JSON.stringify(playing));
+  // And they really sound: WebAudio has started both.
+  const started = (await g.page.evaluate(() => mtWeb.sound.started())).slice(-2).sort();
+  assert.deepEqual(started, ['mi.ogg', 'sol.ogg']);
 
   // The mouse is one more finger.
   const mouseMark = (await g.events('effect')).length;
