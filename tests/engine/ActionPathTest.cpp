@@ -7,26 +7,9 @@
 #include "engine/layout/Layout.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/SceneHelpers.h"
+#include "tests/engine/EngineWorld.h"
 
 using namespace mt;
-
-namespace {
-constexpr double kFrame = 1.0 / 60.0;
-
-struct World {
-    Engine e;
-    RefPtr<Scene> scene = Scene::create();
-    RefPtr<Node> node = Node::create();
-    World() {
-        scene->addChild(node);
-        e.director().runWithScene(scene);
-        frames(1);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e.director().frame(kFrame);
-    }
-};
-}  // namespace
 
 // An ease maps the time of whatever it wraps: composites move along the curve, not linearly, and
 // end exactly where they would unwrapped.
@@ -55,23 +38,23 @@ TEST(ActionPath, EveryCompositeCanBeEased) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        World w;
-        w.node->runAction(easeIn(c.make(), 2));
+        EngineWorld w;
+        w.layer->runAction(easeIn(c.make(), 2));
         w.frames(30);  // half way: t^2 = 0.25
-        EXPECT_NEAR(w.node->getPositionX(), 25, 0.5);
+        EXPECT_NEAR(w.layer->getPositionX(), 25, 0.5);
         w.frames(30);
-        EXPECT_FLOAT_EQ(w.node->getPositionX(), 100);
-        EXPECT_EQ(w.node->getNumberOfRunningActions(), 0u);
+        EXPECT_FLOAT_EQ(w.layer->getPositionX(), 100);
+        EXPECT_EQ(w.layer->getNumberOfRunningActions(), 0u);
     }
 }
 
 TEST(ActionPath, AnEasedSequenceRunsItsCallsOnceAtTheirEasedTime) {
-    World w;
+    EngineWorld w;
     std::vector<uint64_t> calls;
     const uint64_t start = w.e.director().frameCount();
     auto call = [&] { calls.push_back(w.e.director().frameCount() - start); };
     // The call sits at half the sequence's time: with t^2 it is reached at t = sqrt(0.5).
-    w.node->runAction(
+    w.layer->runAction(
         easeIn(sequence({delayTime(0.5f), callFunc(call), delayTime(0.5f), callFunc(call)}), 2));
     w.frames(90);
     ASSERT_EQ(calls.size(), 2u);
@@ -80,7 +63,7 @@ TEST(ActionPath, AnEasedSequenceRunsItsCallsOnceAtTheirEasedTime) {
 }
 
 TEST(ActionPath, ATimelinePlayedOnceSitsInASequence) {
-    World w;
+    EngineWorld w;
     auto tl = make<Timeline>(60, std::vector<Timeline::Track>{},
                              std::vector<Timeline::Event>{{30, "half"}});
     std::vector<std::pair<std::string, uint64_t>> seen;
@@ -89,32 +72,32 @@ TEST(ActionPath, ATimelinePlayedOnceSitsInASequence) {
         seen.emplace_back(name, w.e.director().frameCount() - start);
     });
     tl->gotoFrameAndPlay(0, 60, false);
-    w.node->runAction(sequence({delayTime(0.5f), tl, callFunc([&] {
-                                    seen.emplace_back("after", w.e.director().frameCount() - start);
-                                })}));
+    w.layer->runAction(sequence(
+        {delayTime(0.5f), tl,
+         callFunc([&] { seen.emplace_back("after", w.e.director().frameCount() - start); })}));
     w.frames(150);
     const std::vector<std::pair<std::string, uint64_t>> want = {{"half", 60}, {"after", 90}};
     EXPECT_EQ(seen, want);
     // The timeline stays playable: played again on its own it runs to its end and stays.
-    w.node->runAction(tl);
+    w.layer->runAction(tl);
     tl->gotoFrameAndPlay(0, 60, false);
     w.frames(70);
-    EXPECT_EQ(w.node->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(w.layer->getNumberOfRunningActions(), 1u);
     EXPECT_FLOAT_EQ(tl->currentFrame(), 60);
 }
 
 TEST(ActionPath, EndlessActionsInsideCompositesKeepRunning) {
-    World w;
+    EngineWorld w;
     int ticks = 0;
-    w.node->runAction(sequence(
+    w.layer->runAction(sequence(
         {delayTime(0.1f), repeatForever(sequence({delayTime(0.1f), callFunc([&] { ++ticks; })}))}));
     w.frames(66);  // 1.1 s: the first 0.1 s waits, then one tick every 0.1 s
     EXPECT_EQ(ticks, 10);
-    EXPECT_EQ(w.node->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(w.layer->getNumberOfRunningActions(), 1u);
 
     // Easing what never ends is refused with one log line and runs it as it is.
-    std::vector<std::string> lines;
-    w.e.log().setSink([&](const std::string& l) { lines.push_back(l); });
+    w.captureLog();
+    auto& lines = w.lines;
     ActionPtr forever = repeatForever(rotateBy(1, 360));
     EXPECT_EQ(easeIn(forever, 2), forever);
     ASSERT_EQ(lines.size(), 1u);

@@ -9,29 +9,14 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/SceneHelpers.h"
 #include "engine/ui/Widgets.h"
+#include "tests/engine/EngineWorld.h"
 
 using namespace mt;
 
 namespace {
-struct World {
-    Engine e;
-    std::vector<std::string> lines;
-    RefPtr<Scene> scene = Scene::create();
-    RefPtr<Layer> layer = Layer::create();
-    World() {
-        e.log().setSink([this](const std::string& l) { lines.push_back(l); });
-        scene->addChild(layer);
-        e.director().runWithScene(scene);
-        frames(1);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e.director().frame(1.0 / 60.0);
-    }
-};
-
 struct Misuse {
     const char* name;
-    std::function<void(World&)> call;
+    std::function<void(EngineWorld&)> call;
     const char* condition;  // what the one log line names
 };
 }  // namespace
@@ -40,39 +25,41 @@ struct Misuse {
 // goes on and the tree stays whole.
 TEST(Misuse, EachPublicEntryRefusesWithOneLogLine) {
     const Misuse cases[] = {
-        {"run a null scene", [](World& w) { w.e.director().runWithScene(nullptr); }, "!s"},
-        {"replace with a null scene", [](World& w) { w.e.director().replaceScene(nullptr); }, "!s"},
-        {"push a null scene", [](World& w) { w.e.director().pushScene(nullptr); }, "!s"},
-        {"add a null child", [](World& w) { w.layer->addChild(static_cast<Node*>(nullptr)); },
+        {"run a null scene", [](EngineWorld& w) { w.e.director().runWithScene(nullptr); }, "!s"},
+        {"replace with a null scene", [](EngineWorld& w) { w.e.director().replaceScene(nullptr); },
+         "!s"},
+        {"push a null scene", [](EngineWorld& w) { w.e.director().pushScene(nullptr); }, "!s"},
+        {"add a null child", [](EngineWorld& w) { w.layer->addChild(static_cast<Node*>(nullptr)); },
          "!child"},
         {"add a null child with a tag",
-         [](World& w) { w.layer->addChild(static_cast<Node*>(nullptr), 0, 3); }, "!child"},
-        {"add a node to itself", [](World& w) { w.layer->addChild(w.layer.get()); },
+         [](EngineWorld& w) { w.layer->addChild(static_cast<Node*>(nullptr), 0, 3); }, "!child"},
+        {"add a node to itself", [](EngineWorld& w) { w.layer->addChild(w.layer.get()); },
          "child == this"},
         {"add an ancestor below its descendant",
-         [](World& w) {
+         [](EngineWorld& w) {
              RefPtr<Node> a = Node::create(), b = Node::create();
              w.layer->addChild(a);
              a->addChild(b);
              b->addChild(w.layer.get(), 0, "loop");
          },
          "child->isAncestorOf(this)"},
-        {"remove a null child", [](World& w) { w.layer->removeChild(nullptr); }, "!child"},
-        {"run a null action", [](World& w) { EXPECT_EQ(w.layer->runAction(nullptr), nullptr); },
-         "!action"},
-        {"stop a null action", [](World& w) { w.layer->stopAction(nullptr); }, "!action"},
+        {"remove a null child", [](EngineWorld& w) { w.layer->removeChild(nullptr); }, "!child"},
+        {"run a null action",
+         [](EngineWorld& w) { EXPECT_EQ(w.layer->runAction(nullptr), nullptr); }, "!action"},
+        {"stop a null action", [](EngineWorld& w) { w.layer->stopAction(nullptr); }, "!action"},
         {"a null action inside a sequence",
-         [](World& w) {
+         [](EngineWorld& w) {
              w.layer->runAction(sequence({moveBy(0.1f, {10, 0}), nullptr}));
              w.frames(10);
              EXPECT_FLOAT_EQ(w.layer->getPositionX(), 10);
          },
          "!a"},
-        {"a null action inside a spawn", [](World& w) { spawn({nullptr}); }, "!a"},
-        {"repeat nothing", [](World& w) { w.layer->runAction(repeatForever(nullptr)); }, "!inner"},
-        {"ease nothing", [](World& w) { w.layer->runAction(easeIn(nullptr, 2)); }, "!a"},
+        {"a null action inside a spawn", [](EngineWorld& w) { spawn({nullptr}); }, "!a"},
+        {"repeat nothing", [](EngineWorld& w) { w.layer->runAction(repeatForever(nullptr)); },
+         "!inner"},
+        {"ease nothing", [](EngineWorld& w) { w.layer->runAction(easeIn(nullptr, 2)); }, "!a"},
         {"run one action on two nodes",
-         [](World& w) {
+         [](EngineWorld& w) {
              ActionPtr a = moveBy(1, {10, 0});
              RefPtr<Node> other = Node::create();
              w.layer->addChild(other);
@@ -80,18 +67,20 @@ TEST(Misuse, EachPublicEntryRefusesWithOneLogLine) {
              EXPECT_EQ(other->runAction(a), nullptr);
          },
          "action->target() != nullptr"},
-        {"schedule an empty function", [](World& w) { w.layer->schedule("t", 0.1f, {}); }, "!fn"},
-        {"schedule an empty one-shot", [](World& w) { w.layer->scheduleOnce("t", 0.1f, {}); },
+        {"schedule an empty function", [](EngineWorld& w) { w.layer->schedule("t", 0.1f, {}); },
          "!fn"},
-        {"an empty per-frame update", [](World& w) { w.layer->scheduleUpdate({}); }, "!fn"},
+        {"schedule an empty one-shot", [](EngineWorld& w) { w.layer->scheduleOnce("t", 0.1f, {}); },
+         "!fn"},
+        {"an empty per-frame update", [](EngineWorld& w) { w.layer->scheduleUpdate({}); }, "!fn"},
         {"a listener on no node",
-         [](World& w) { EXPECT_EQ(w.e.touches().add(nullptr, OneByOneListener{}), 0u); }, "!node"},
-        {"a null button in a group", [](World& w) { ButtonGroup::create({nullptr}); }, "!b"},
+         [](EngineWorld& w) { EXPECT_EQ(w.e.touches().add(nullptr, OneByOneListener{}), 0u); },
+         "!node"},
+        {"a null button in a group", [](EngineWorld& w) { ButtonGroup::create({nullptr}); }, "!b"},
     };
     for (const Misuse& m : cases) {
         SCOPED_TRACE(m.name);
-        World w;
-        w.lines.clear();
+        EngineWorld w;
+        w.captureLog();
         m.call(w);
         w.frames(2);
         ASSERT_EQ(w.lines.size(), 1u);

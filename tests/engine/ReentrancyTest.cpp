@@ -2,28 +2,9 @@
 
 #include <memory>
 
-#include "engine/Engine.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/SceneHelpers.h"
-#include "engine/time/Scheduler.h"
+#include "tests/engine/EngineWorld.h"
 
 using namespace mt;
-
-namespace {
-struct World {
-    Engine e;
-    RefPtr<Scene> scene = Scene::create();
-    RefPtr<Layer> layer = Layer::create();
-    World() {
-        scene->addChild(layer);
-        e.director().runWithScene(scene);
-        frames(1);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) e.director().frame(1.0 / 60.0);
-    }
-};
-}  // namespace
 
 // Callbacks run in place (not copied): one that cancels or replaces its own timer keeps what it
 // captured until it returns, and that is released right after.
@@ -31,7 +12,7 @@ TEST(Reentrancy, ATimerThatCancelsOrReplacesItselfKeepsItsCaptureUntilItReturns)
     enum class Then { Cancel, Reschedule, RemoveNode, LastRun };
     for (Then then : {Then::Cancel, Then::Reschedule, Then::RemoveNode, Then::LastRun}) {
         SCOPED_TRACE(static_cast<int>(then));
-        World w;
+        EngineWorld w;
         auto held = std::make_shared<int>(7);
         std::weak_ptr<int> watch = held;
         int seen = 0, reruns = 0;
