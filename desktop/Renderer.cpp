@@ -171,7 +171,12 @@ void Renderer::workerLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_) return;
+        if (stop_) {
+            lock.unlock();
+            // Decoding leaves SDL an error message for this thread, which SDL did not start.
+            SDL_TLSCleanup();
+            return;
+        }
         std::string path = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
