@@ -110,7 +110,8 @@ void TeardownEach(benchmark::State& state) {
         Layer* layer = nullptr;
         auto scene = animatedScene(e, layer);
         state.ResumeTiming();
-        while (layer->getChildrenCount() > 0) layer->getChildren().back()->removeFromParent();
+        // getChildAt, not getChildren: that one hands out a copy of the list.
+        while (size_t n = layer->getChildrenCount()) layer->getChildAt(n - 1)->removeFromParent();
         state.PauseTiming();
         scene = nullptr;
         e.director().end();
