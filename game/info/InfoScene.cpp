@@ -132,7 +132,16 @@ bool InfoScene::init() {
     return true;
 }
 
+// Two tabs lifted in one frame: the first one switches, the second would only replay the sound.
+bool InfoScene::firstTabThisFrame() {
+    uint64_t frame = mt::director().frameCount();
+    if (tabFrame == frame) return false;
+    tabFrame = frame;
+    return true;
+}
+
 void InfoScene::showSobre(mt::Node*) {
+    if (!firstTabThisFrame()) return;
     playOnce(kTabSound);
     aboutPage->setVisible(true);
     creditsPage->setVisible(false);
@@ -140,6 +149,7 @@ void InfoScene::showSobre(mt::Node*) {
 }
 
 void InfoScene::showTecnica(mt::Node*) {
+    if (!firstTabThisFrame()) return;
     playOnce(kTabSound);
     aboutPage->setVisible(false);
     creditsPage->setVisible(true);

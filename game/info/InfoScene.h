@@ -2,6 +2,8 @@
 // The info screen: an about page and a credits page that scroll under a finger, two tabs between
 // them, a back button that pops the screen off the menu that pushed it, and a rate button that
 // opens the store page.
+#include <cstdint>
+
 #include "engine/core/Geometry.h"
 #include "engine/input/Touch.h"
 #include "engine/scene/Node.h"
@@ -30,6 +32,9 @@ class InfoScene : public mt::Layer {
     mt::Sprite* getCreditsPage() const { return creditsPage; }
 
   private:
+    bool firstTabThisFrame();
+
+    uint64_t tabFrame = UINT64_MAX;
     mt::Size winSize;
     mt::Sprite* creditsPage;
     mt::Sprite* aboutPage;

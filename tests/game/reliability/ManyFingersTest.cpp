@@ -262,6 +262,20 @@ const Row kRows[] = {
      "down 1 {#159}\ndown 2 675 384\nframes 2\nup 1 {#159}\nup 2 675 384\nwait 0.2",
      {"replace MenuScene"},
      [](Fixture&) { return std::string(); }},
+    {"info: both tabs lifted together switch once, to the first finger's page",
+     [](Fixture& f) { f.open(InfoScene::scene(), 0.2); },
+     "down 1 {creditsTab}\ndown 2 {aboutTab}\nframes 1\nup 1 {creditsTab}\nup 2 {aboutTab}\n"
+     "frames 2",
+     {},
+     [](Fixture& f) {
+         int plays = 0;
+         for (auto& e : f.rt->events("effect"))
+             plays += e.value("op", "") == "play" && e.value("path", "") == "Effect/placas.mp3";
+         if (plays != 1) return "the tab sound played " + std::to_string(plays) + " times";
+         return expect(
+             f.rt->find("creditsPage")->isVisible() && !f.rt->find("aboutPage")->isVisible(),
+             "the credits page is not the one shown");
+     }},
     {"info: each finger scrolls the page by its own step",
      [](Fixture& f) { f.open(InfoScene::scene(), 0.2); },
      "down 1 300 300\ndown 2 300 600\nframes 1\nmove 1 300 310\nframes 1\nup 1 300 310\n"
