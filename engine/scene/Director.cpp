@@ -33,7 +33,13 @@ Director::~Director() {
 void Director::runBack() {
     backRequested_ = false;
     Scene* s = getRunningScene();
-    if (!s || trans_.active || !pending_.empty()) return;
+    if (!s) return;
+    if (trans_.active || !pending_.empty()) {
+        // Said like any other ignored back key, so a key that seems dead can be explained.
+        engine_.log().write("back key: nothing to do in %s while the scene changes",
+                            s->className().c_str());
+        return;
+    }
     Layer* layer = nullptr;
     for (const auto& c : s->getChildren())
         if ((layer = dynamic_cast<Layer*>(c.get()))) break;

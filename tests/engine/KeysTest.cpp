@@ -112,10 +112,19 @@ TEST(BackKey, NothingWithoutABackActionOrWhileAChangeIsPending) {
     WidgetButton* back = button(s.layer.get(), "back", {800, 200}, got);
     s.layer->setBackAction(pressFirstOf({back}));
     // A scene change asked for in the same frame wins; the back key is dropped.
-    s.e().director().replaceScene(Scene::create());
+    s.e().director().replaceScene(Scene::create(), Transition::fade(0.5f));
     s.e().director().requestBack();
     s.rt.runFrames(1);
     EXPECT_TRUE(got.empty());
+    // While the fade runs the key is ignored too, and says why.
+    s.e().director().requestBack();
+    s.rt.runFrames(1);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(s.backLogs(), 3);
+    int during = 0;
+    for (auto& ev : s.rt.events("log"))
+        during += ev.value("text", "").find("while the scene changes") != std::string::npos;
+    EXPECT_EQ(during, 2);
 }
 
 TEST(KeyTouches, EachKeyIsATouchOfItsOwnAtItsNodeAndRepeatIsIgnored) {
