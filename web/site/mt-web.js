@@ -608,6 +608,15 @@
   for (const ev of ['touchend', 'mouseup', 'keydown']) {
     window.addEventListener(ev, firstTouch, {capture: true});
   }
+
+  // The game's touch handlers cancel every touch (no page scrolling, no pretend mouse events).
+  // A touch the browser already sends as uncancelable (its main thread was busy) is left as it
+  // is: cancelling it does nothing but log an error in the console.
+  for (const ev of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
+    window.addEventListener(ev, (e) => {
+      if (!e.cancelable) e.preventDefault = () => {};
+    }, {capture: true, passive: true});
+  }
   // Audio stays allowed once running; the listeners stop once it runs.
   setInterval(() => {
     if (audio.ctx && audio.ctx.state === 'running') {
