@@ -322,6 +322,13 @@
     return v.offset + (audio.ctx.currentTime - v.startedAt) * v.rate;
   }
 
+  // An effect is forgotten when its own voice ends. The end of a voice stopped by a pause is
+  // reported later, possibly after the resume started a new one: that end must not drop it.
+  function watchEnd(id, e) {
+    const v = e.voice;
+    v.src.onended = () => { if (effects.get(id) === e && e.voice === v && !e.paused) effects.delete(id); };
+  }
+
   const sound = {
     preload(path) { loadSound(path); },
     unload(path) { buffers.delete(path); },
@@ -339,7 +346,7 @@
         if (!e.voice) { effects.delete(id); return; }
         started.push(path);
         if (started.length > 200) started.shift();
-        e.voice.src.onended = () => { if (effects.get(id) === e && !e.paused) effects.delete(id); };
+        watchEnd(id, e);
       };
       const b = buffers.get(path);
       if (b && b.buffer) go(b.buffer); else loadSound(path).then(go);
@@ -363,6 +370,7 @@
           if (b && b.buffer) {
             e.voice = startVoice(b.buffer, e.loop, e.pitch, e.pan, e.gain, e.pos);
             if (!e.voice) effects.delete(id);
+            else watchEnd(id, e);
           }
         }
       }

@@ -67,7 +67,15 @@ test('effects with pitch, gain and loops pause and resume together; music pauses
   v = (await s(() => mtWeb.sound.voices())).find((x) => x.id === 9001);
   assert.deepEqual([v.paused, v.sounding], [false, true]);
   await s(() => mtWeb.sound.stop(9001));
-  assert.ok(!(await s(() => mtWeb.sound.voices())).some((x) => x.id === 9001));
+  // Paused and resumed in one go: the stopped voice's late end does not drop the resumed one.
+  await s(() => mtWeb.sound.play('do.ogg', 9002, true, 1, 0, 1));
+  await g.page.waitForFunction(() => mtWeb.sound.voices().some((v) => v.id === 9002 && v.sounding));
+  await s(() => { mtWeb.sound.all(1); mtWeb.sound.all(2); });
+  await new Promise((r) => setTimeout(r, 300));
+  v = (await s(() => mtWeb.sound.voices())).find((x) => x.id === 9002);
+  assert.deepEqual(v && [v.paused, v.sounding], [false, true]);
+  await s(() => mtWeb.sound.stop(9002));
+  assert.ok(!(await s(() => mtWeb.sound.voices())).some((x) => x.id === 9001 || x.id === 9002));
   // The band's music: paused and resumed with the page's background.
   assert.ok(await g.runUntil(() => (mtWeb.sound.musicState() || {}).sounding, 8, 30));
   await s(() => mtWeb.sound.musicPause());
