@@ -50,14 +50,14 @@ struct Fixture {
         size_t open;
         while ((open = text.find('{')) != std::string::npos) {
             size_t close = text.find('}', open);
-            std::string spec = text.substr(open + 1, close - open - 1);
+            std::string place = text.substr(open + 1, close - open - 1);
             float dx = 0, dy = 0;
-            if (size_t bar = spec.find('|'); bar != std::string::npos) {
-                std::sscanf(spec.c_str() + bar + 1, "%f,%f", &dx, &dy);
-                spec.resize(bar);
+            if (size_t bar = place.find('|'); bar != std::string::npos) {
+                std::sscanf(place.c_str() + bar + 1, "%f,%f", &dx, &dy);
+                place.resize(bar);
             }
-            mt::Node* n = rt->find(spec);
-            if (!n) ADD_FAILURE() << "no node " << spec;
+            mt::Node* n = rt->find(place);
+            if (!n) ADD_FAILURE() << "no node " << place;
             mt::Vec2 c = n ? n->getWorldBox().center() : mt::Vec2();
             text.replace(open, close - open + 1,
                          std::to_string(c.x + dx) + " " + std::to_string(c.y + dy));
