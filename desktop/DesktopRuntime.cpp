@@ -222,12 +222,8 @@ void DesktopRuntime::background() {
     f["op"] = "background";
     event("app", std::move(f));
     // Fingers and keys that were down when the window went away are not held forever.
-    TouchDispatcher& t = engine_->touches();
     engine_->keys().cancelAll();
-    std::vector<std::pair<int, Vec2>> down;
-    for (const auto& [id, touch] : t.activeTouches())
-        if (id < KeyTouches::kFirstId) down.emplace_back(id, touch.location);
-    for (const auto& [id, at] : down) t.queue(TouchPhase::Cancelled, id, at);
+    engine_->touches().cancelActive(KeyTouches::kFirstId);
     fingers_.clear();
     mouseDown_ = false;
     if (app_) app_->applicationDidEnterBackground();

@@ -205,10 +205,7 @@ void WebRuntime::background() {
     f["op"] = "background";
     event("app", std::move(f));
     // Fingers that were down when the page went away are not held forever.
-    TouchDispatcher& t = engine_->touches();
-    std::vector<std::pair<int, Vec2>> down;
-    for (const auto& [id, touch] : t.activeTouches()) down.emplace_back(id, touch.location);
-    for (const auto& [id, at] : down) t.queue(TouchPhase::Cancelled, id, at);
+    engine_->touches().cancelActive();
     fingers_.clear();
     mouseDown_ = false;
     if (app_) app_->applicationDidEnterBackground();

@@ -97,6 +97,11 @@ void TouchDispatcher::queue(TouchPhase phase, int id, Vec2 location) {
     queue_.push_back({phase, id, location});
 }
 
+void TouchDispatcher::cancelActive(int belowId) {
+    for (const auto& [id, touch] : active_)
+        if (id < belowId) queue(TouchPhase::Cancelled, id, touch.location);
+}
+
 std::vector<TouchDispatcher::Queued> TouchDispatcher::takeQueued() {
     std::vector<Queued> out;
     out.reserve(queue_.size());

@@ -16,6 +16,7 @@
 //   is applied. A listener on a null node is refused with one log line.
 // Threads: main thread only; runtimes queue events from their event loop on the main thread.
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -39,6 +40,9 @@ class TouchDispatcher {
     // Raw input from the runtime, in design points.
     void queue(TouchPhase phase, int id, Vec2 location);
     bool hasQueued() const { return !queue_.empty(); }
+    // Queues a cancel for every touch down now with an id below `belowId` (the app went to the
+    // background: fingers lifted meanwhile are never reported).
+    void cancelActive(int belowId = std::numeric_limits<int>::max());
     // A touch going down waits in the queue (the desktop then starts the next frame at once).
     bool hasQueuedDown() const;
     struct Queued {
