@@ -51,6 +51,7 @@ void Director::runBack() {
 void Director::end() {
     backRequested_ = false;
     pending_.clear();
+    waited_ = 0;
     if (trans_.outgoing) {
         if (trans_.outgoing->isRunning()) trans_.outgoing->onExit();
         if (trans_.releaseOutgoing) trans_.outgoing->cleanup();
@@ -88,10 +89,16 @@ void Director::ask(Pending p) {
         if (p.scene && p.scene != first.scene) p.scene->cleanup();
         return;
     }
-    Scene* next = p.scene.get();
     pending_.push_back(std::move(p));
     engine_.touches().holdUntilSceneChange(true);
-    if (next && onRequest_) onRequest_(next);
+    if (Scene* next = pendingScene(); next && onRequest_) onRequest_(next);
+}
+
+Scene* Director::pendingScene() const {
+    if (pending_.empty()) return nullptr;
+    const Pending& p = pending_.front();
+    if (p.op != Op::Pop) return p.scene.get();
+    return stack_.size() >= 2 ? stack_[stack_.size() - 2].get() : nullptr;
 }
 
 void Director::runWithScene(const RefPtr<Scene>& s) {
@@ -219,10 +226,16 @@ void Director::frame(double dt) {
     frames_.store(frame);
     engine_.scheduler().beginFrame(frame);
     engine_.actions().beginFrame(frame);
-    // 1. pending scene changes
-    std::vector<Pending> pend;
-    pend.swap(pending_);
-    for (auto& p : pend) apply(p);
+    // 1. pending scene changes, unless the runtime's gate holds them (the leaving scene runs on)
+    if (!pending_.empty() && gate_ && !gate_(pendingScene())) {
+        ++waited_;
+    } else {
+        if (!pending_.empty()) lastWait_ = waited_;
+        waited_ = 0;
+        std::vector<Pending> pend;
+        pend.swap(pending_);
+        for (auto& p : pend) apply(p);
+    }
     engine_.touches().holdUntilSceneChange(!pending_.empty());
     // 2. touches
     engine_.touches().deliver(getRunningScene(), trans_.active);

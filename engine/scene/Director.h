@@ -3,7 +3,8 @@
 //
 // Owns: the scene stack, the pending scene change and, while a transition runs, the outgoing
 //   scene. A change asked for during a frame (from any callback) applies at the start of the next
-//   frame; the caller's scene stays whole until then; a second change in the same frame is dropped.
+//   frame, or, when the runtime has set a scene gate, at the start of the first frame the gate lets
+//   it; the caller's scene stays whole until then; a second change meanwhile is dropped.
 // Callbacks: frame() is called by the runtime only, never from inside a callback. A null scene is
 //   refused with one log line.
 // Threads: main thread; time() and frameCount() may be read from any thread.
@@ -66,6 +67,8 @@ class Director {
     // Releases the whole stack and runs `s` alone: one change, for tools that jump between scenes.
     void resetToScene(const RefPtr<Scene>& s);
     bool hasPendingChange() const { return !pending_.empty(); }
+    // The scene the pending change will show (for a pop, the one below the top); null when none.
+    Scene* pendingScene() const;
     // Scene changes applied since the engine started (each push, pop, replace, run, reset).
     uint64_t appliedChanges() const { return applied_; }
     Scene* getRunningScene() const;
@@ -75,9 +78,17 @@ class Director {
     size_t sceneStackSize() const { return stack_.size(); }
     // Scene i of the stack, 0 at the bottom; null past the top.
     Scene* sceneAt(size_t i) const { return i < stack_.size() ? stack_[i].get() : nullptr; }
-    // Called with each scene a change was accepted for, at once (its set-up has run, it has not
-    // entered yet): a runtime starts loading what the scene will draw.
+    // Called with the scene each accepted change will show (pendingScene()), at once (its set-up
+    // has run, it has not entered yet): a runtime starts loading what the scene will draw.
     void setSceneRequestObserver(std::function<void(Scene*)> fn) { onRequest_ = std::move(fn); }
+    // Opt-in: asked at the start of each frame while a change waits, with pendingScene(); false
+    // keeps the change waiting and the frame runs on with the leaving scene (its actions, timers
+    // and drawing), touches still going nowhere and a second change still dropped. A runtime
+    // holds a change until the scene's pictures are in, so it does not open with a stall. Unset
+    // (headless, tests), a change applies at the start of the next frame.
+    void setSceneGate(std::function<bool(Scene*)> fn) { gate_ = std::move(fn); }
+    // Frames a change waited at the gate before it applied (the last change; 0 without a gate).
+    uint64_t lastChangeWaitFrames() const { return lastWait_; }
 
     // Transition state for drawing: while one runs, `outgoing` is drawn under `incoming`.
     struct TransitionState {
@@ -131,6 +142,8 @@ class Director {
     } trans_;
     uint64_t applied_ = 0;
     std::function<void(Scene*)> onRequest_;
+    std::function<bool(Scene*)> gate_;
+    uint64_t waited_ = 0, lastWait_ = 0;
     std::atomic<double> time_{0};
     std::atomic<uint64_t> frames_{0};
 };

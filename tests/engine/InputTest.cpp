@@ -240,6 +240,79 @@ TEST(SceneChange, AskedChangeTakesNoFurtherTouchesAndFirstChangeWins) {
     EXPECT_TRUE(nextTouched);
 }
 
+TEST(SceneChange, GateHoldsTheChangeWhileTheLeavingSceneRunsOn) {
+    ChangeWorld w;
+    bool open = false;
+    std::vector<Scene*> asked;
+    w.e.director().setSceneGate([&](Scene* s) {
+        asked.push_back(s);
+        return open;
+    });
+    int ticks = 0, steps = 0;
+    w.layer->schedule("tick", 0.0f, [&](float) { ++ticks; });
+    auto mover = Node::create();
+    w.layer->addChild(mover);
+    mover->runAction(repeatForever(sequence({delayTime(0.0f), callFunc([&] { ++steps; })})));
+    w.frame();
+    w.tap({200, 200});  // replace with `next`
+    ASSERT_EQ(w.e.director().pendingScene(), w.next.get());
+    w.got.clear();
+    const uint64_t applied = w.e.director().appliedChanges();
+    const int ticksBefore = ticks, stepsBefore = steps;
+    // Closed: the leaving scene keeps running and drawing, touches go nowhere, and a second
+    // change is dropped however many frames later it comes.
+    w.touch(TouchPhase::Began, 5, {500, 200});
+    w.frame();
+    w.touch(TouchPhase::Ended, 5, {500, 200});
+    w.frame();
+    w.e.director().pushScene(Scene::create());
+    w.frame();
+    EXPECT_EQ(w.e.director().getRunningScene(), w.scene.get());
+    EXPECT_EQ(w.e.director().appliedChanges(), applied);
+    EXPECT_TRUE(w.layer->isRunning());
+    EXPECT_EQ(ticks, ticksBefore + 3);
+    EXPECT_GE(steps, stepsBefore + 3);
+    EXPECT_TRUE(w.got.empty()) << w.got[0];
+    EXPECT_TRUE(w.e.touches().held());
+    ASSERT_EQ(w.logged.size(), 1u);
+    EXPECT_NE(w.logged[0].find("scene change dropped: push"), std::string::npos) << w.logged[0];
+    ASSERT_GE(asked.size(), 3u);
+    EXPECT_EQ(asked.back(), w.next.get());
+    // Open: applied at the start of that very frame, before its timers.
+    open = true;
+    const int ticksAtOpen = ticks;
+    w.frame();
+    EXPECT_EQ(w.e.director().getRunningScene(), w.next.get());
+    EXPECT_EQ(w.e.director().appliedChanges(), applied + 1);
+    EXPECT_EQ(w.e.director().lastChangeWaitFrames(), 3u);
+    EXPECT_EQ(ticks, ticksAtOpen);
+    EXPECT_FALSE(w.e.touches().held());
+    EXPECT_EQ(w.e.director().sceneStackSize(), 1u);
+}
+
+TEST(SceneChange, GateIsAskedWithTheSceneAPopShows) {
+    World w;
+    std::vector<Scene*> asked;
+    w.e.director().setSceneGate([&](Scene* s) {
+        asked.push_back(s);
+        return true;
+    });
+    auto top = Scene::create();
+    w.e.director().pushScene(top);
+    w.frame();
+    w.e.director().popScene();
+    EXPECT_EQ(w.e.director().pendingScene(), w.scene.get());
+    w.frame();
+    EXPECT_EQ(asked, (std::vector<Scene*>{top.get(), w.scene.get()}));
+    EXPECT_EQ(w.e.director().getRunningScene(), w.scene.get());
+    // Nothing to pop back to: the gate is asked about no scene and the pop does nothing.
+    w.e.director().popScene();
+    EXPECT_EQ(w.e.director().pendingScene(), nullptr);
+    w.frame();
+    EXPECT_EQ(asked.back(), nullptr);
+    EXPECT_EQ(w.e.director().getRunningScene(), w.scene.get());
+}
+
 TEST(SceneChange, ResetLeavesTheWholeStackInOneChange) {
     ChangeWorld w;
     w.tap({500, 200});  // push
