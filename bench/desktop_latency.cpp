@@ -89,6 +89,8 @@ void TouchToSound(benchmark::State& state) {
             return;
         }
         rt.engine().log().setSink([](const std::string&) {});
+        // The frames below run without drawing; a change would wait for pictures never drawn.
+        rt.setSceneWait(false);
         mt::Director& d = rt.engine().director();
         d.setAnimationInterval(1.0 / 60);
         d.runWithScene(RecordScene::scene());

@@ -326,13 +326,16 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
         floorS / n * 1e3, floorS > 0 ? engineS / floorS : 0);
 }
 
-// A scene's first frame on the desktop, from a fresh runtime (no picture loaded yet): the request
-// (its factory runs, as from a button) up to the first frame drawn with it; against its steady
-// frame (the median of the 30 frames after). Directly, the frame after the request draws it;
-// through a half-second fade, as the game opens most scenes, the figure is the longest frame
-// of the change.
+// A scene's first frames on the desktop, from a fresh runtime (no picture loaded yet) showing a
+// blank scene: the request (its factory runs, as from a button) and every frame after it until 30
+// frames after the new scene first shows, against its steady frame (the median of the 60 frames
+// after those). The change waits at the runtime's gate while the scene's pictures come in (at
+// most DesktopRuntime::kSceneWaitCap); through a half-second fade, as the menu opens scenes, the
+// new scene shows half-way. Each figure is the work of a frame (the engine's frame, drawing,
+// present); the request counts in the frame it precedes.
 void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
-    double firstMs = 0, steadyMs = 0;
+    double worstMs = 0, firstMs = 0, steadyMs = 0, waitMs = 0, shownMs = 0;
+    uint64_t waitFrames = 0;
     for (auto _ : state) {
         resetAll();
         Runtime r;
@@ -340,9 +343,12 @@ void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
             state.SkipWithError(r.rt->error().c_str());
             return;
         }
+        r.rt->setSceneWait(true);
         mt::desktop::Renderer& ren = r.rt->renderer();
-        // Paced at 60 frames a second, as the runtime's loop is: the workers get the time a
-        // transition really gives them.
+        const char* v = std::getenv("MT_BENCH_VERBOSE");
+        const int verbose = v ? std::max(1, std::atoi(v)) : 0;
+        // Paced at 60 frames a second, as the runtime's loop is: the workers get the time the
+        // frames really give them.
         auto frame = [&] {
             auto t0 = Clock::now();
             r.d().frame(1.0 / 60);
@@ -354,35 +360,68 @@ void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
                     std::chrono::duration<double, std::milli>(1000.0 / 60 - ms));
             return ms;
         };
+        auto since = [](Clock::time_point t) {
+            return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+        };
         r.d().runWithScene(mt::Scene::create());
+        while (r.d().hasPendingChange()) frame();
         frame();
+        const uint64_t applied = r.d().appliedChanges() + 1;
         auto t0 = Clock::now();
         r.d().replaceScene(c.make(), fade ? mt::Transition::fade(0.5f) : mt::Transition::none());
-        double request = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        double first = request + frame();
-        mt::desktop::DrawStats worst = ren.lastStats();
-        while (r.d().inTransition()) {
-            double ms = frame();
-            if (ms > first) first = ms, worst = ren.lastStats();
+        double pending = since(t0);  // the factory's time, in the frame that follows
+        double worst = 0;
+        int worstAt = 0, shownAt = -1;
+        mt::desktop::DrawStats worstStats;
+        for (int i = 0; i < 600 && (shownAt < 0 || i <= shownAt + 30); ++i) {
+            const bool wasApplied = r.d().appliedChanges() >= applied;
+            const double ms = pending + frame();
+            pending = 0;
+            if (!wasApplied && r.d().appliedChanges() >= applied) {
+                waitFrames = r.d().lastChangeWaitFrames();
+                waitMs = since(t0) - ms;
+            }
+            if (ms > worst) worst = ms, worstAt = i, worstStats = ren.lastStats();
+            if (verbose > 1 && (shownAt < 0 || i <= shownAt + 2)) {
+                const mt::desktop::DrawStats& st = ren.lastStats();
+                std::printf(
+                    "    frame %2d %6.2f ms: %d in (%.1f ms), %d turned (%.1f ms), %.1f ms "
+                    "preparing%s\n",
+                    i, ms, st.loaded, st.loadMs, st.turned, st.turnMs, st.prepareMs,
+                    r.d().appliedChanges() >= applied ? "" : ", waiting");
+            }
+            const bool shows = r.d().appliedChanges() >= applied &&
+                               (!r.d().inTransition() || r.d().transitionState().progress >= 0.5f);
+            if (shownAt < 0 && shows) {
+                shownAt = i;
+                firstMs = ms;
+                shownMs = since(t0);
+            }
         }
-        if (std::getenv("MT_BENCH_VERBOSE"))
-            std::printf(
-                "  %s: request %.1f ms; worst frame: %d pictures in (%.1f ms, %.1f waiting), "
-                "%d turned (%.1f ms)\n",
-                c.name, request, worst.loaded, worst.loadMs, worst.waitMs, worst.turned,
-                worst.turnMs);
         std::vector<double> steady;
-        for (int i = 0; i < 30; ++i) steady.push_back(frame());
+        for (int i = 0; i < 60; ++i) steady.push_back(frame());
         std::sort(steady.begin(), steady.end());
-        firstMs = first;
+        worstMs = worst;
         steadyMs = steady[steady.size() / 2];
-        state.SetIterationTime(first / 1e3);
+        if (verbose)
+            std::printf(
+                "  %s: worst frame %d (shown in frame %d): %d pictures in (%.1f ms, %.1f "
+                "waiting), %d turned (%.1f ms), %.1f ms preparing\n",
+                c.name, worstAt, shownAt, worstStats.loaded, worstStats.loadMs, worstStats.waitMs,
+                worstStats.turned, worstStats.turnMs, worstStats.prepareMs);
+        state.SetIterationTime(worst / 1e3);
     }
+    state.counters["worst_ms"] = worstMs;
     state.counters["first_ms"] = firstMs;
     state.counters["steady_ms"] = steadyMs;
-    state.counters["over_steady_ms"] = firstMs - steadyMs;
-    std::printf("first frame %-8s %-6s %.2f ms, steady %.2f ms, over steady %+.2f ms\n", c.name,
-                fade ? "fade" : "direct", firstMs, steadyMs, firstMs - steadyMs);
+    state.counters["over_steady_ms"] = worstMs - steadyMs;
+    state.counters["wait_ms"] = waitMs;
+    state.counters["wait_frames"] = static_cast<double>(waitFrames);
+    std::printf(
+        "first frame %-8s %-6s worst %.2f ms (the first shown %.2f), steady %.2f ms, over steady "
+        "%+.2f ms; waited %.0f ms (%llu frames), shown %.0f ms after the request\n",
+        c.name, fade ? "fade" : "direct", worstMs, firstMs, steadyMs, worstMs - steadyMs, waitMs,
+        static_cast<unsigned long long>(waitFrames), shownMs);
 }
 
 long statusKb(const char* field) {

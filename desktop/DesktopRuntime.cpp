@@ -135,8 +135,11 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
     renderer_->setDesignSize(kDesign);
     // A scene's pictures are decoded on workers from the moment it is asked for, so its first
     // frame does not wait for them.
-    e.director().setSceneRequestObserver(
-        [r = renderer_.get()](Scene* s) { r->prefetch(Renderer::picturesOf(s)); });
+    e.director().setSceneRequestObserver([this](Scene* s) {
+        sceneAsked_ = SDL_GetPerformanceCounter();
+        renderer_->expectScene(s);
+    });
+    setSceneWait(!o.fixedStep);
     updateFrameSize();
 
     auto mixer = std::make_unique<MixerSoundPlayer>(e.assets(), e.log(), this);
@@ -176,6 +179,7 @@ DesktopRuntime::~DesktopRuntime() {
     recorder_.reset();
     if (state().runtime == this) state().runtime = nullptr;
     if (engine_) engine_->director().setSceneRequestObserver(nullptr);
+    if (engine_) engine_->director().setSceneGate(nullptr);
     if (engine_) engine_->director().end();
     renderer_.reset();
     engine_.reset();  // closes the audio device with the sound player
@@ -555,6 +559,25 @@ bool DesktopRuntime::step() {
     }
     lastFrame_ = now;
     return !quit_;
+}
+
+void DesktopRuntime::setSceneWait(bool on, double capSeconds) {
+    sceneWait_ = on && engine_ && renderer_;
+    sceneWaitCap_ = capSeconds;
+    if (!engine_) return;
+    if (!sceneWait_) {
+        engine_->director().setSceneGate(nullptr);
+        return;
+    }
+    engine_->director().setSceneGate([this](Scene* s) {
+        if (!s || renderer_->sceneReady(s)) return true;
+        const double waited = seconds(sceneAsked_, SDL_GetPerformanceCounter());
+        if (waited < sceneWaitCap_) return false;
+        // A slow disk: the scene shows, and what is missing loads as it is drawn.
+        engine_->log().write("desktop: %s shown before its pictures were in (after %.0f ms)",
+                             s->className().c_str(), waited * 1000.0);
+        return true;
+    });
 }
 
 void DesktopRuntime::runFrames(int n) {

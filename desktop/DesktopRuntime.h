@@ -108,6 +108,13 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     bool quitRequested() const { return quit_; }
     // Waits for each frame's interval (on by default; tests turn it off).
     void setPaced(bool on) { paced_ = on; }
+    // A scene change waits, the leaving scene running on, until the new scene's pictures are in
+    // (Renderer::sceneReady), or `capSeconds` of wall time, so that it does not open with a
+    // stall. On by default; off with a fixed step, whose frames stay exact (a scripted run's
+    // first frame of a scene then waits for its pictures, as without the wait).
+    void setSceneWait(bool on, double capSeconds = kSceneWaitCap);
+    bool sceneWait() const { return sceneWait_; }
+    static constexpr double kSceneWaitCap = 0.25;
     Vec2 toDesign(float windowX, float windowY) const;
 
     bool startRecording();
@@ -160,6 +167,9 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     std::map<SDL_FingerID, int> fingers_;
     std::vector<std::pair<double, std::string>> shots_;
     Uint64 lastFrame_ = 0, recordStart_ = 0;
+    bool sceneWait_ = false;
+    double sceneWaitCap_ = kSceneWaitCap;
+    Uint64 sceneAsked_ = 0;
     std::mutex traceMutex_;
     std::FILE* traceFile_ = nullptr;
     std::vector<uint8_t> pixels_;

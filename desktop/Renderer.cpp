@@ -28,6 +28,8 @@ constexpr uint64_t kKeepStill = 120;
 constexpr uint64_t kKeepPicture = 120;
 constexpr size_t kSpareTextures = 32;
 constexpr size_t kSpareBytes = 8u << 20;
+// While a change waits for its scene: milliseconds a frame for making its textures, or its copies.
+constexpr double kWaitingBudgetMs = 6.0;
 
 bool opaque(const SDL_Surface* s) {
     for (int y = 0; y < s->h; ++y) {
@@ -142,6 +144,7 @@ Renderer::~Renderer() {
     videos_.clear();
     for (auto& [key, p] : prepared_) SDL_DestroyTexture(p.tex);
     for (auto& p : spare_) SDL_DestroyTexture(p.tex);
+    if (sink_) SDL_DestroyTexture(sink_);
     for (auto& [path, p] : pictures_)
         if (p.tex) SDL_DestroyTexture(p.tex);
 }
@@ -170,7 +173,7 @@ Renderer::Decoded Renderer::decode(const std::string& path) const {
 void Renderer::workerLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        wake_.wait(lock, [this] { return stop_ || (!held_ && !queue_.empty()); });
         if (stop_) {
             lock.unlock();
             // Decoding leaves SDL an error message for this thread, which SDL did not start.
@@ -196,15 +199,23 @@ void Renderer::workerLoop() {
 void Renderer::prefetch(const std::vector<std::string>& paths) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // The largest first: the workers finish together instead of one big picture last.
+        std::vector<std::pair<double, const std::string*>> todo;
         for (const std::string& path : paths) {
             if (path.empty() || pictures_.count(path) || decoded_.count(path)) continue;
             // Only what the pack holds and can be decoded; the rest is reported when drawn.
-            if (!assets_.pictureSize(path)) continue;
+            const std::optional<Size> size = assets_.pictureSize(path);
+            if (!size) continue;
             decoded_[path] = Decoded{};
-            queue_.push_back(path);
+            todo.emplace_back(static_cast<double>(size->width) * size->height, &path);
         }
+        std::stable_sort(todo.begin(), todo.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [area, path] : todo) queue_.push_back(*path);
         if (workers_.empty() && !queue_.empty()) {
-            unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1;
+            // Decoding is the wait before a scene shows: most of the machine's cores, a few kept
+            // for drawing and sound.
+            unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 9u) - 1;
             for (unsigned i = 0; i < n; ++i)
                 workers_.emplace_back([this] {
                     workerLoop();
@@ -214,6 +225,25 @@ void Renderer::prefetch(const std::vector<std::string>& paths) {
         }
     }
     wake_.notify_all();
+}
+
+void Renderer::holdDecoding(bool held) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = held;
+    }
+    wake_.notify_all();
+}
+
+void Renderer::expectScene(Node* scene) {
+    expected_ = scene;
+    preparedFrame_ = 0;
+    expectedPictures_ = picturesOf(scene);
+    prefetch(expectedPictures_);
+}
+
+bool Renderer::sceneReady(const Node* scene) const {
+    return scene && scene == expected_ && preparedFrame_ != 0 && preparedFrame_ == frame_;
 }
 
 std::vector<std::string> Renderer::picturesOf(Node* root) {
@@ -523,6 +553,10 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
         ++stats_.reused;
     } else {
         auto t0 = std::chrono::steady_clock::now();
+        if (preparing_ && t0 > prepareUntil_) {
+            prepareCut_ = true;  // made in the next frame's pass
+            return;
+        }
         Prepared made;
         made.tex = scratch(clip.w, clip.h, made.texW, made.texH);
         if (!made.tex) return;
@@ -693,10 +727,15 @@ void Renderer::dropUnusedVideos() {
     }
 }
 
-void Renderer::endFrame() {
+void Renderer::endFrame(bool unpin) {
     // Copies: still ones are kept a while, those of moving quads go as soon as they are stale.
     for (auto it = prepared_.begin(); it != prepared_.end();) {
         Prepared& pr = it->second;
+        if (pr.pinned && unpin) pr.pinned = false;
+        if (pr.pinned) {
+            ++it;
+            continue;
+        }
         bool still = pr.lastUsed > pr.firstUsed;
         if (pr.lastUsed < frame_ && (!still || frame_ - pr.lastUsed > kKeepStill)) {
             spare_.push_back(pr);
@@ -764,9 +803,9 @@ void Renderer::releasePictures(Director& d) {
     }
 }
 
-void Renderer::absorbDecoded() {
+void Renderer::absorbDecoded(double budgetMs) {
     // Textures for pictures the workers have decoded, a few milliseconds' worth a frame: while a
-    // transition runs they are made before the scene that shows them is drawn.
+    // change waits or a transition runs they are made before the scene that shows them is drawn.
     const auto t0 = std::chrono::steady_clock::now();
     for (;;) {
         std::string path;
@@ -780,8 +819,63 @@ void Renderer::absorbDecoded() {
         }
         if (path.empty()) return;
         load(path);
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(3)) return;
+        if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count() > budgetMs)
+            return;
     }
+}
+
+void Renderer::prepareExpected(Director& d) {
+    // While a change waits for its scene: once every picture of it is a texture, one pass draws
+    // the scene into a 1x1 target, which makes its turned and scaled copies (pinned until it
+    // shows) and draws nothing. Not in a frame that made many textures, so that the two costs do
+    // not add up in one frame.
+    Node* next = d.pendingScene();
+    if (!next || next != expected_) {
+        absorbDecoded(3.0);
+        return;
+    }
+    const double loadBefore = stats_.loadMs;
+    absorbDecoded(kWaitingBudgetMs);
+    if (stats_.loadMs - loadBefore > kWaitingBudgetMs / 2) return;
+    for (const std::string& path : expectedPictures_)
+        if (!pictures_.count(path)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            // Not in the pack (reported when drawn): nothing to wait for.
+            if (decoded_.count(path)) return;
+        }
+    if (!sink_) {
+        sink_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
+        if (!sink_) {
+            preparedFrame_ = frame_;  // the pictures are in; the copies are made when drawn
+            return;
+        }
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const DrawStats before = stats_;
+    std::vector<DrawnQuad>* capture = capture_;
+    capture_ = nullptr;
+    // A few milliseconds' worth of copies a frame; the rest in the next frames' passes.
+    preparing_ = true;
+    prepareCut_ = false;
+    prepareUntil_ = t0 + std::chrono::microseconds(static_cast<int>(kWaitingBudgetMs * 1000));
+    SDL_SetRenderTarget(r_, sink_);
+    drawTree(next, Affine2D::identity(), 255);
+    flush();
+    SDL_SetRenderTarget(r_, nullptr);
+    preparing_ = false;
+    capture_ = capture;
+    for (auto& [key, pr] : prepared_)
+        if (pr.firstUsed == frame_) pr.pinned = true;
+    // The frame's counts are those of what it showed; the time and what was made are kept.
+    stats_.quads = before.quads;
+    stats_.batches = before.batches;
+    stats_.blits = before.blits;
+    stats_.culled = before.culled;
+    stats_.reused = before.reused;
+    stats_.prepareMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!prepareCut_) preparedFrame_ = frame_;
 }
 
 void Renderer::drawFrame(Director& d) {
@@ -789,13 +883,16 @@ void Renderer::drawFrame(Director& d) {
     stats_ = {};
     // Before drawing: the scene that left gives its pictures back before the new one's load.
     releasePictures(d);
-    absorbDecoded();
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(r_, &ow, &oh);
     outW_ = ow;
     outH_ = oh;
     sx_ = design_.width > 0 ? static_cast<float>(ow) / design_.width : 1;
     sy_ = design_.height > 0 ? static_cast<float>(oh) / design_.height : 1;
+    if (d.hasPendingChange())
+        prepareExpected(d);
+    else
+        absorbDecoded(3.0);
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
     Director::TransitionState ts = d.transitionState();
@@ -827,7 +924,11 @@ void Renderer::drawFrame(Director& d) {
     }
     flush();
     dropUnusedVideos();
-    endFrame();
+    // Copies made ahead for a scene are kept until it is drawn.
+    const bool showsRunning = !d.hasPendingChange() && (!ts.active || ts.progress >= 0.5f ||
+                                                        ts.kind != Transition::Kind::Fade);
+    if (showsRunning) expected_ = nullptr;
+    endFrame(showsRunning);
     last_ = stats_;
 }
 

@@ -8,6 +8,7 @@
 // for, and released once no scene of the stack shows them.
 #include <SDL.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -46,15 +47,16 @@ struct DrawnQuad {
 
 struct DrawStats {
     int quads = 0;
-    int batches = 0;    // SDL_RenderGeometry calls
-    int blits = 0;      // quads drawn as (rotated) blits
-    int culled = 0;     // quads off the window
-    int turned = 0;     // quads turned or scaled here this frame
-    int reused = 0;     // quads drawn from a copy made in an earlier frame
-    double turnMs = 0;  // time spent turning
-    int loaded = 0;     // pictures that came in this frame
-    double waitMs = 0;  // waiting for their decoding
-    double loadMs = 0;  // decoding here and making their textures
+    int batches = 0;       // SDL_RenderGeometry calls
+    int blits = 0;         // quads drawn as (rotated) blits
+    int culled = 0;        // quads off the window
+    int turned = 0;        // quads turned or scaled here this frame
+    int reused = 0;        // quads drawn from a copy made in an earlier frame
+    double turnMs = 0;     // time spent turning
+    int loaded = 0;        // pictures that came in this frame
+    double waitMs = 0;     // waiting for their decoding
+    double loadMs = 0;     // decoding here and making their textures
+    double prepareMs = 0;  // turning the pictures of a scene about to show (prepareExpected)
 };
 
 class Renderer {
@@ -80,6 +82,15 @@ class Renderer {
     void prefetch(const std::vector<std::string>& paths);
     // Every picture a tree can show, for prefetch.
     static std::vector<std::string> picturesOf(Node* root);
+    // A scene about to show (a change was asked for): its pictures are decoded on the workers,
+    // made into textures a few milliseconds a frame while it waits, and once all are in, its
+    // turned and scaled copies are made in one frame's pass that draws nothing.
+    void expectScene(Node* scene);
+    // Whether `scene` can show without a stall: every picture of it is a texture and its copies
+    // were made in the last frame drawn.
+    bool sceneReady(const Node* scene) const;
+    // Tests: while held, the workers start on no picture (a slow disk).
+    void holdDecoding(bool held);
     // Pictures held (decoded or as textures).
     size_t textureCount() const { return pictures_.size(); }
     // Copies of turned or scaled pictures held.
@@ -126,6 +137,9 @@ class Renderer {
         int texW = 0, texH = 0, w = 0, h = 0;
         uint64_t firstUsed = 0, lastUsed = 0;
         bool opaque = false;  // every pixel covered by an opaque picture: copied, not blended
+        // Made for a scene about to show: kept until the running scene is drawn with no change
+        // waiting (a fade shows its new scene half a second after the change).
+        bool pinned = false;
     };
     struct Decoded {
         SDL_Surface* surface = nullptr;  // ARGB8888
@@ -140,9 +154,10 @@ class Renderer {
                      SDL_Color c);
     bool culled(const SDL_FPoint px[4]) const;
     SDL_Texture* scratch(int w, int h, int& texW, int& texH);
-    void endFrame();
+    void endFrame(bool unpin);
     void releasePictures(Director& d);
-    void absorbDecoded();
+    void absorbDecoded(double budgetMs);
+    void prepareExpected(Director& d);
     void drawVideo(VideoNode* v, const Affine2D& world, int opacity);
     bool blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4], SDL_Color c);
     void dropUnusedVideos();
@@ -179,9 +194,17 @@ class Renderer {
     std::deque<std::string> queue_;
     std::unordered_map<std::string, Decoded> decoded_;
     std::vector<std::thread> workers_;
-    bool stop_ = false;
+    bool stop_ = false, held_ = false;
     // Threads that share the rows of a large turned picture with the main thread.
     std::unique_ptr<RowPool> rows_;
+    // The scene a change waits to show, the pictures it waits for, and the frame its copies were
+    // made in (prepareExpected).
+    const Node* expected_ = nullptr;
+    std::vector<std::string> expectedPictures_;
+    uint64_t preparedFrame_ = 0;
+    bool preparing_ = false, prepareCut_ = false;
+    std::chrono::steady_clock::time_point prepareUntil_;
+    SDL_Texture* sink_ = nullptr;  // 1x1 target the preparing pass draws into
 };
 
 }  // namespace mt::desktop
