@@ -347,6 +347,9 @@ void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
         mt::desktop::Renderer& ren = r.rt->renderer();
         const char* v = std::getenv("MT_BENCH_VERBOSE");
         const int verbose = v ? std::max(1, std::atoi(v)) : 0;
+        // Frames watched after the scene shows: MT_BENCH_AFTER (default 30).
+        const char* a = std::getenv("MT_BENCH_AFTER");
+        const int after = a ? std::max(1, std::atoi(a)) : 30;
         // Paced at 60 frames a second, as the runtime's loop is: the workers get the time the
         // frames really give them.
         auto frame = [&] {
@@ -373,7 +376,7 @@ void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
         double worst = 0;
         int worstAt = 0, shownAt = -1;
         mt::desktop::DrawStats worstStats;
-        for (int i = 0; i < 600 && (shownAt < 0 || i <= shownAt + 30); ++i) {
+        for (int i = 0; i < 600 && (shownAt < 0 || i <= shownAt + after); ++i) {
             const bool wasApplied = r.d().appliedChanges() >= applied;
             const double ms = pending + frame();
             pending = 0;
@@ -382,7 +385,7 @@ void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
                 waitMs = since(t0) - ms;
             }
             if (ms > worst) worst = ms, worstAt = i, worstStats = ren.lastStats();
-            if (verbose > 1 && (shownAt < 0 || i <= shownAt + 2)) {
+            if (verbose > 1 && (verbose > 2 || shownAt < 0 || i <= shownAt + 2)) {
                 const mt::desktop::DrawStats& st = ren.lastStats();
                 std::printf(
                     "    frame %2d %6.2f ms: %d in (%.1f ms), %d turned (%.1f ms), %.1f ms "
@@ -403,6 +406,11 @@ void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
         std::sort(steady.begin(), steady.end());
         worstMs = worst;
         steadyMs = steady[steady.size() / 2];
+        if (verbose > 1) {
+            const mt::desktop::DrawStats& st = ren.lastStats();
+            std::printf("    steady: %d turned (%.1f ms), %d from still copies\n", st.turned,
+                        st.turnMs, st.reused);
+        }
         if (verbose)
             std::printf(
                 "  %s: worst frame %d (shown in frame %d): %d pictures in (%.1f ms, %.1f "

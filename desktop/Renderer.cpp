@@ -28,8 +28,8 @@ constexpr uint64_t kKeepStill = 120;
 constexpr uint64_t kKeepPicture = 120;
 constexpr size_t kSpareTextures = 32;
 constexpr size_t kSpareBytes = 8u << 20;
-// While a change waits for its scene: milliseconds a frame for making its textures, or its copies.
-constexpr double kWaitingBudgetMs = 6.0;
+// While a change waits for its scene: milliseconds a frame for making its textures and copies.
+constexpr double kWaitingBudgetMs = 8.0;
 
 bool opaque(const SDL_Surface* s) {
     for (int y = 0; y < s->h; ++y) {
@@ -661,6 +661,11 @@ void Renderer::drawTree(Node* root, const Affine2D& base, int opacity) {
         if (!n->pictureToDraw(pic)) return;
         Size size = n->getContentSize();
         if (size.width == 0 || size.height == 0 || pic.rect.empty()) return;
+        // Preparing a scene ahead: a picture still on a worker is for a later pass.
+        if (preparing_ && !pictures_.count(pic.path) && decoding(pic.path)) {
+            prepareCut_ = true;
+            return;
+        }
         Picture& p = load(pic.path);
         if (p.failed || p.w <= 0 || p.h <= 0) return;
         p.lastDrawn = frame_;
@@ -826,39 +831,36 @@ void Renderer::absorbDecoded(double budgetMs) {
 }
 
 void Renderer::prepareExpected(Director& d) {
-    // While a change waits for its scene: once every picture of it is a texture, one pass draws
-    // the scene into a 1x1 target, which makes its turned and scaled copies (pinned until it
-    // shows) and draws nothing. Not in a frame that made many textures, so that the two costs do
-    // not add up in one frame.
+    // While a change waits for its scene, a few milliseconds a frame: textures of its decoded
+    // pictures, then a pass that draws it into a 1x1 target, which makes the turned and scaled
+    // copies of the pictures already in (pinned until the scene shows) and draws nothing. The
+    // scene is ready once a pass found every picture in and made every copy.
     Node* next = d.pendingScene();
     if (!next || next != expected_) {
         absorbDecoded(3.0);
         return;
     }
-    const double loadBefore = stats_.loadMs;
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto until = t0 + std::chrono::microseconds(static_cast<int>(kWaitingBudgetMs * 1000));
     absorbDecoded(kWaitingBudgetMs);
-    if (stats_.loadMs - loadBefore > kWaitingBudgetMs / 2) return;
+    if (std::chrono::steady_clock::now() + std::chrono::milliseconds(1) > until) return;
+    bool missing = false;
     for (const std::string& path : expectedPictures_)
-        if (!pictures_.count(path)) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            // Not in the pack (reported when drawn): nothing to wait for.
-            if (decoded_.count(path)) return;
-        }
+        if (!pictures_.count(path) && decoding(path)) missing = true;
     if (!sink_) {
         sink_ = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
         if (!sink_) {
-            preparedFrame_ = frame_;  // the pictures are in; the copies are made when drawn
+            if (!missing) preparedFrame_ = frame_;  // the copies are made when drawn
             return;
         }
     }
-    const auto t0 = std::chrono::steady_clock::now();
+    const auto p0 = std::chrono::steady_clock::now();
     const DrawStats before = stats_;
     std::vector<DrawnQuad>* capture = capture_;
     capture_ = nullptr;
-    // A few milliseconds' worth of copies a frame; the rest in the next frames' passes.
     preparing_ = true;
     prepareCut_ = false;
-    prepareUntil_ = t0 + std::chrono::microseconds(static_cast<int>(kWaitingBudgetMs * 1000));
+    prepareUntil_ = until;
     SDL_SetRenderTarget(r_, sink_);
     drawTree(next, Affine2D::identity(), 255);
     flush();
@@ -874,8 +876,13 @@ void Renderer::prepareExpected(Director& d) {
     stats_.culled = before.culled;
     stats_.reused = before.reused;
     stats_.prepareMs +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (!prepareCut_) preparedFrame_ = frame_;
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count();
+    if (!prepareCut_ && !missing) preparedFrame_ = frame_;
+}
+
+bool Renderer::decoding(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return decoded_.count(path) != 0;
 }
 
 void Renderer::drawFrame(Director& d) {
