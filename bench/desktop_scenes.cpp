@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "desktop/DesktopRuntime.h"
+#include "desktop/MixerSoundPlayer.h"
 #include "desktop/Renderer.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
@@ -91,7 +92,10 @@ struct Runtime {
     }
     mt::Director& d() { return rt->engine().director(); }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) d().frame(1.0f / 60);
+        for (int i = 0; i < n; ++i) {
+            d().frame(1.0f / 60);
+            rt->afterFrame();
+        }
     }
     void advance(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
     mt::Node* find(const std::string& name) {
@@ -460,6 +464,9 @@ void Memory(benchmark::State& state) {
             return;
         }
         mt::desktop::Renderer& ren = r.rt->renderer();
+        mt::desktop::MixerSoundPlayer* mixer = r.rt->mixer();
+        auto effects = [&] { return mixer ? mixer->heldEffects() : size_t(0); };
+        auto effectBytes = [&] { return mixer ? mixer->heldEffectBytes() : size_t(0); };
         auto draw = [&] {
             ren.drawFrame(r.d());
             SDL_RenderPresent(ren.sdl());
@@ -477,25 +484,38 @@ void Memory(benchmark::State& state) {
             c.busy(r);
             draw();
             std::printf(
-                "memory: %-8s peak %6ld kB (%+ld kB), %zu pictures and %zu copies held (%zu kB)\n",
+                "memory: %-8s peak %6ld kB (%+ld kB), %zu pictures and %zu copies held (%zu kB), "
+                "%zu effects (%zu kB); now %ld kB heap and %ld kB files\n",
                 c.name, statusKb("VmHWM:"), statusKb("VmHWM:") - base, ren.textureCount(),
-                ren.preparedCount(), ren.heldBytes() / 1024);
+                ren.preparedCount(), ren.heldBytes() / 1024, effects(), effectBytes() / 1024,
+                statusKb("RssAnon:"), statusKb("RssFile:"));
             r.d().replaceScene(mt::Scene::create());
             r.frames(1);
         }
         std::vector<DrawnQuad> drawn;
         const long afterOne = statusKb("VmRSS:");
         const size_t texturesAfterOne = ren.textureCount();
+        // Where the round trips' peak is: the largest resident size and effects held seen as
+        // each scene is drawn.
+        std::vector<long> rssMax(all.size(), 0);
+        std::vector<size_t> effectsMax(all.size(), 0);
         resetPeak();
         for (int k = 0; k < rounds; ++k)
-            for (const SceneCase& c : all) {
+            for (size_t i = 0; i < all.size(); ++i) {
                 resetAll();
-                r.d().replaceScene(c.make());
+                r.d().replaceScene(all[i].make());
                 r.frames(2);
                 if (k == 0) ren.captureQuads(&drawn);
                 draw();
                 ren.captureQuads(nullptr);
+                rssMax[i] = std::max(rssMax[i], statusKb("VmRSS:"));
+                effectsMax[i] = std::max(effectsMax[i], effectBytes());
             }
+        for (size_t i = 0; i < all.size(); ++i)
+            std::printf(
+                "memory: round trips, %-8s drawn at up to %6ld kB resident, %zu kB of "
+                "effects\n",
+                all[i].name, rssMax[i], effectsMax[i] / 1024);
         r.d().replaceScene(mt::Scene::create());
         r.frames(1);
         draw();

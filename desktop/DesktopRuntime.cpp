@@ -138,6 +138,7 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
     e.director().setSceneRequestObserver([this](Scene* s) {
         sceneAsked_ = SDL_GetPerformanceCounter();
         renderer_->expectScene(s);
+        if (mixer_) mixer_->ownerAsked(s, s->className(), engine_->director().getRunningScene());
     });
     setSceneWait(!o.fixedStep);
     updateFrameSize();
@@ -146,6 +147,8 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
     mixer->setBufferFrames(o.audioBufferFrames);
     if (mixer->open()) {
         mixer_ = mixer.get();
+        // What a scene loaded leaves with it (afterFrame).
+        mixer_->tieEffectsToOwners();
         // MIDI velocities reach the effects their notes start.
         e.setSound(std::make_unique<KeyGainSoundPlayer>(std::move(mixer), e.keys()));
     }
@@ -544,6 +547,7 @@ bool DesktopRuntime::step() {
         dt = std::clamp(seconds(lastFrame_, now), 0.0, kMaxFrameTime);
     if (opts_.fixedStep) dt = 1.0 / 60.0;
     d.frame(dt);
+    afterFrame();
     drawAndPresent();
     if (opts_.quitAfter >= 0 && d.time() + 1e-9 >= opts_.quitAfter) quit_ = true;
     if (paced_ && lastFrame_ != 0) {
@@ -578,6 +582,14 @@ void DesktopRuntime::setSceneWait(bool on, double capSeconds) {
                              s->className().c_str(), waited * 1000.0);
         return true;
     });
+}
+
+void DesktopRuntime::afterFrame() {
+    if (!mixer_) return;
+    Director& d = engine_->director();
+    sceneKeys_.clear();
+    for (size_t i = 0; i < d.sceneStackSize(); ++i) sceneKeys_.push_back(d.sceneAt(i));
+    mixer_->settle(d.getRunningScene(), sceneKeys_, d.hasPendingChange());
 }
 
 void DesktopRuntime::runFrames(int n) {

@@ -92,6 +92,9 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     void runFrames(int n) override;
     // Runs frames until quit.
     void loop();
+    // What follows each engine frame in step(), for callers that run frames themselves: the
+    // effects the frame asked for are tied to their scenes, those of scenes that left released.
+    void afterFrame();
     void background() override;
     void foreground() override;
     bool inBackground() const { return background_; }
@@ -173,6 +176,7 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     std::mutex traceMutex_;
     std::FILE* traceFile_ = nullptr;
     std::vector<uint8_t> pixels_;
+    std::vector<const void*> sceneKeys_;  // afterFrame's
 };
 
 }  // namespace mt::desktop

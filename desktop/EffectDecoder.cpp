@@ -8,6 +8,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -36,29 +37,44 @@ struct Decoding {
     }
 };
 
-// Converts one decoded frame (or, with none, what the resampler still holds) onto the end of out.
-bool convert(SwrContext* swr, const AVFrame* f, Pcm& out) {
+// Converts one decoded frame (or, with none, what the resampler still holds) onto the end of to.
+template <typename T>
+bool convert(SwrContext* swr, const AVFrame* f, int channels, std::vector<T>& to) {
     const int inSamples = f ? f->nb_samples : 0;
     const int room = swr_get_out_samples(swr, inSamples);
     if (room < 0) return false;
     if (room == 0) return true;
-    const size_t at = out.samples.size();
-    out.samples.resize(at + size_t(room) * size_t(out.channels));
-    uint8_t* dst = reinterpret_cast<uint8_t*>(out.samples.data() + at);
+    const size_t at = to.size();
+    to.resize(at + size_t(room) * size_t(channels));
+    uint8_t* dst = reinterpret_cast<uint8_t*>(to.data() + at);
     int got = swr_convert(swr, &dst, room,
                           f ? const_cast<const uint8_t**>(f->extended_data) : nullptr, inSamples);
     if (got < 0) {
-        out.samples.resize(at);
+        to.resize(at);
         return false;
     }
-    out.samples.resize(at + size_t(got) * size_t(out.channels));
+    to.resize(at + size_t(got) * size_t(channels));
     return true;
+}
+
+bool convert(SwrContext* swr, const AVFrame* f, Pcm& out, bool compact) {
+    return compact ? convert(swr, f, out.channels, out.compact)
+                   : convert(swr, f, out.channels, out.samples);
+}
+
+// The sound's length as its file gives it, in seconds; 0 when it does not say.
+double statedSeconds(const AVFormatContext* fmt, const AVStream* st) {
+    if (st->duration > 0 && st->time_base.den > 0)
+        return double(st->duration) * av_q2d(st->time_base);
+    if (fmt->duration > 0) return double(fmt->duration) / AV_TIME_BASE;
+    return 0;
 }
 
 }  // namespace
 
-bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std::string& error) {
-    out = Pcm{{}, rate, channels};
+bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std::string& error,
+                 double compactSeconds) {
+    out = Pcm{{}, {}, rate, channels};
     Decoding d;
     int rc = avformat_open_input(&d.fmt, file.c_str(), nullptr, nullptr);
     if (rc < 0) {
@@ -95,10 +111,20 @@ bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std:
         error = avError(rc);
         return false;
     }
+    // Room for the whole sound at once: growing a long one would hold it twice while it moves.
+    // A file's word is trusted up to ten minutes.
+    const double seconds = std::min(statedSeconds(d.fmt, d.fmt->streams[stream]), 600.0);
+    const bool compact = compactSeconds > 0 && seconds >= compactSeconds;
+    const size_t expected = size_t(seconds * rate * 1.01 + rate / 10) * size_t(channels);
+    if (compact)
+        out.compact.reserve(expected);
+    else
+        out.samples.reserve(expected);
     AVChannelLayout outLayout;
     av_channel_layout_default(&outLayout, channels);
-    rc = swr_alloc_set_opts2(&d.swr, &outLayout, AV_SAMPLE_FMT_FLT, rate, &d.dec->ch_layout,
-                             d.dec->sample_fmt, d.dec->sample_rate, 0, nullptr);
+    rc = swr_alloc_set_opts2(&d.swr, &outLayout, compact ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT,
+                             rate, &d.dec->ch_layout, d.dec->sample_fmt, d.dec->sample_rate, 0,
+                             nullptr);
     av_channel_layout_uninit(&outLayout);
     // A mono file sounds at its own level on every channel, as the mixer's decoder plays it (the
     // default upmix would lower it by 3 dB).
@@ -120,7 +146,7 @@ bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std:
     // and padding); the decoder applies them to the frames it hands out.
     auto drain = [&]() {
         while ((rc = avcodec_receive_frame(d.dec, d.frame)) >= 0) {
-            bool ok = convert(d.swr, d.frame, out);
+            bool ok = convert(d.swr, d.frame, out, compact);
             av_frame_unref(d.frame);
             if (!ok) return false;
         }
@@ -148,11 +174,11 @@ bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std:
         return false;
     }
     avcodec_send_packet(d.dec, nullptr);
-    if (!drain() || !convert(d.swr, nullptr, out)) {
+    if (!drain() || !convert(d.swr, nullptr, out, compact)) {
         error = "cannot convert the samples";
         return false;
     }
-    if (out.samples.empty()) {
+    if (out.frames() == 0) {
         error = "no samples in the file";
         return false;
     }

@@ -9,12 +9,18 @@
 namespace mt::desktop {
 
 struct Pcm {
-    std::vector<float> samples;  // interleaved, full scale at 1
+    std::vector<float> samples;    // interleaved, full scale at 1
+    std::vector<int16_t> compact;  // instead, for long sounds: full scale at 32768
     int rate = 0, channels = 0;
-    size_t frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
+    size_t frames() const {
+        return channels > 0 ? (samples.size() + compact.size()) / size_t(channels) : 0;
+    }
 };
 
-// False with `error` set when the file cannot be read or decoded.
-bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std::string& error);
+// False with `error` set when the file cannot be read or decoded. A sound whose file says it
+// lasts at least `compactSeconds` (0: none) is held in `compact`, at half the size; louder than
+// full scale it is clipped there.
+bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std::string& error,
+                 double compactSeconds = 0);
 
 }  // namespace mt::desktop

@@ -1,6 +1,7 @@
 #include "desktop/MixerSoundPlayer.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,25 @@
 #include "engine/services/Trace.h"
 
 namespace mt::desktop {
+
+namespace {
+// Effects at least this long (the piano's songs) are held at 16 bits; notes and clicks as the
+// mixer wants them, in float.
+constexpr double kCompactSeconds = 8.0;
+}  // namespace
+
+MixerSoundPlayer::Samples::Samples(Samples&& o) noexcept
+    : full(std::move(o.full)),
+      compact(std::move(o.compact)),
+      silence(o.silence),
+      silenceBytes(o.silenceBytes) {
+    o.silence = nullptr;
+    o.silenceBytes = 0;
+}
+
+MixerSoundPlayer::Samples::~Samples() {
+    if (silence) munmap(silence, silenceBytes);
+}
 
 MixerSoundPlayer::MixerSoundPlayer(Assets& assets, Log& log, TraceSink* trace)
     : assets_(assets), log_(log), trace_(trace), mainThread_(SDL_ThreadID()) {}
@@ -69,6 +89,7 @@ bool MixerSoundPlayer::open() {
     int n = Mix_AllocateChannels(kEffectChannels);
     channelIds_.assign(static_cast<size_t>(n), 0);
     channelChunks_.assign(static_cast<size_t>(n), nullptr);
+    voices_.assign(static_cast<size_t>(n), Voice{});
     open_ = true;
     return true;
 }
@@ -138,15 +159,30 @@ Mix_Chunk* MixerSoundPlayer::load(const std::string& path) {
         auto it = chunks_.find(path);
         if (it != chunks_.end()) return it->second;
         if (failed_.count(path)) return nullptr;
+        // Unloaded but still sounding: taken back, with its pitched copies.
+        Mix_Chunk* back = nullptr;
+        for (auto f = fading_.begin(); f != fading_.end();) {
+            if (f->path != path) {
+                ++f;
+                continue;
+            }
+            if (f->key == 100)
+                chunks_[path] = back = f->chunk;
+            else
+                pitchedChunks_[{path, f->key}] = f->chunk;
+            f = fading_.erase(f);
+        }
+        if (back) return back;
     }
     if (!open_) return nullptr;
     Mix_Chunk* c = nullptr;
+    Samples kept;
     bool report = false;
     std::string why;
     // Decoding happens outside the lock so the main thread never waits for the loader's file.
     if (assets_.check(path, "sound")) {
         const std::string file = assets_.fullPath(path);
-        c = decoded(file, why);
+        c = decoded(file, why, kept);
         // The file is opened and closed here: the mixer does not release it when decoding fails.
         if (!c) {
             if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
@@ -163,36 +199,60 @@ Mix_Chunk* MixerSoundPlayer::load(const std::string& path) {
                        why.empty() ? Mix_GetError() : why.c_str());
         return nullptr;
     }
+    if (kept.silence || !kept.full.empty()) samples_.emplace(c, std::move(kept));
     auto [it, inserted] = chunks_.emplace(path, c);
-    if (!inserted) Mix_FreeChunk(c);  // the other thread was quicker
+    if (!inserted) freeChunk(c);  // the other thread was quicker
     return it->second;
 }
 
-Mix_Chunk* MixerSoundPlayer::decoded(const std::string& file, std::string& why) const {
+Mix_Chunk* MixerSoundPlayer::decoded(const std::string& file, std::string& why,
+                                     Samples& keep) const {
     // libav drops the encoder delay and padding of MP3 files, which the mixer's own decoder
     // keeps: with it every note would start about 25 ms late.
     if (format_ != AUDIO_F32SYS || channels_ <= 0) return nullptr;
     Pcm pcm;
-    if (!decodeSound(file, freq_, channels_, pcm, why)) return nullptr;
-    const size_t bytes = pcm.samples.size() * sizeof(float);
+    if (!decodeSound(file, freq_, channels_, pcm, why, kCompactSeconds)) return nullptr;
+    const size_t bytes = pcm.frames() * size_t(channels_) * sizeof(float);
     if (bytes > 0xFFFFFFFFu) {
         why = "the sound is too long";
         return nullptr;
     }
-    auto* buf = static_cast<Uint8*>(SDL_malloc(bytes));
-    if (!buf) {
-        why = "out of memory";
-        return nullptr;
+    // The mixer reads the samples where they are (no copy: a long sound would be held twice).
+    // A compact sound gives it pages never written, which cost nothing; its channel's effect
+    // (expandCompact) puts the real samples in their place.
+    Uint8* mixed = reinterpret_cast<Uint8*>(pcm.samples.data());
+    if (!pcm.compact.empty()) {
+        void* zeros =
+            mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (zeros == MAP_FAILED) {
+            why = "out of memory";
+            return nullptr;
+        }
+        keep.silence = zeros;
+        keep.silenceBytes = bytes;
+        mixed = static_cast<Uint8*>(zeros);
     }
-    std::memcpy(buf, pcm.samples.data(), bytes);
-    Mix_Chunk* c = Mix_QuickLoad_RAW(buf, static_cast<Uint32>(bytes));
+    Mix_Chunk* c = Mix_QuickLoad_RAW(mixed, static_cast<Uint32>(bytes));
     if (!c) {
-        SDL_free(buf);
         why = Mix_GetError();
         return nullptr;
     }
-    c->allocated = 1;  // Mix_FreeChunk releases the samples
+    keep.full = std::move(pcm.samples);
+    keep.compact = std::move(pcm.compact);
     return c;
+}
+
+void MixerSoundPlayer::expandCompact(int, void* stream, int len, void* voice) {
+    auto* v = static_cast<Voice*>(voice);
+    auto* out = static_cast<float*>(stream);
+    const size_t n = size_t(len) / sizeof(float);
+    if (!v->data || v->count == 0) return;
+    // The mixer hands each channel's samples over in order, looping ones included, so the place
+    // follows from what was handed over before.
+    for (size_t i = 0; i < n; ++i) {
+        out[i] = float(v->data[v->at]) * (1.0f / 32768.0f);
+        if (++v->at == v->count) v->at = 0;
+    }
 }
 
 int MixerSoundPlayer::effectFrames(const std::string& path) {
@@ -211,6 +271,13 @@ Mix_Chunk* MixerSoundPlayer::pitched(const std::string& path, Mix_Chunk* base, f
         if (it != pitchedChunks_.end()) return it->second;
     }
     const auto* in = reinterpret_cast<const float*>(base->abuf);
+    const int16_t* packed = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto s = samples_.find(base);
+        if (s != samples_.end() && !s->second.compact.empty()) packed = s->second.compact.data();
+    }
+    auto sample = [&](size_t k) -> double { return packed ? packed[k] / 32768.0 : in[k]; };
     const size_t n = static_cast<size_t>(channels_);
     size_t frames = base->alen / (sizeof(float) * n);
     double step = key / 100.0;
@@ -224,7 +291,7 @@ Mix_Chunk* MixerSoundPlayer::pitched(const std::string& path, Mix_Chunk* base, f
         size_t i = std::min(static_cast<size_t>(pos), frames - 2);
         double t = std::min(pos - static_cast<double>(i), 1.0);
         for (size_t ch = 0; ch < n; ++ch) {
-            double a = in[i * n + ch], b = in[(i + 1) * n + ch];
+            double a = sample(i * n + ch), b = sample((i + 1) * n + ch);
             out[f * n + ch] = static_cast<float>(a + (b - a) * t);
         }
     }
@@ -333,16 +400,26 @@ void MixerSoundPlayer::setMusicVolume(float volume) {
     applyMusicVolume();
 }
 
+void MixerSoundPlayer::queuePreload(const std::string& path) {
+    if (stopLoader_ || chunks_.count(path) || failed_.count(path) || pending_.count(path)) return;
+    pending_.insert(path);
+    preloads_.push_back(path);
+    if (!loader_.joinable()) loader_ = std::thread([this] { preloadLoop(); });
+}
+
 void MixerSoundPlayer::preloadEffect(const std::string& path) {
     traceEvent("effect", "preload", path, 0);
     if (!open_) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stopLoader_ || chunks_.count(path) || failed_.count(path) || pending_.count(path))
-            return;
-        pending_.insert(path);
-        preloads_.push_back(path);
-        if (!loader_.joinable()) loader_ = std::thread([this] { preloadLoop(); });
+        if (tied_) {
+            if (SDL_ThreadID() != mainThread_)
+                claims_[path].game = true;
+            else if (std::find(askedPreloads_.begin(), askedPreloads_.end(), path) ==
+                     askedPreloads_.end())
+                askedPreloads_.push_back(path);
+        }
+        queuePreload(path);
     }
     wakeLoader_.notify_all();
     releaseThreadState();
@@ -352,6 +429,11 @@ unsigned MixerSoundPlayer::playEffect(const std::string& path, bool loop, float 
                                       float gain) {
     unsigned id = ++nextId_;
     traceEvent("effect", "play", path, id);
+    if (tied_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (std::find(askedPlays_.begin(), askedPlays_.end(), path) == askedPlays_.end())
+            askedPlays_.push_back(path);
+    }
     Mix_Chunk* base = chunk(path);
     if (!base) return id;
     Mix_Chunk* c = pitched(path, base, pitch);
@@ -364,6 +446,15 @@ unsigned MixerSoundPlayer::playEffect(const std::string& path, bool loop, float 
         if (ch >= 0) Mix_HaltChannel(ch);
     }
     if (ch < 0 || static_cast<size_t>(ch) >= channelIds_.size()) return id;
+    {
+        // A compact sound's samples come from its channel's first effect, before the panning.
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto s = samples_.find(c);
+        if (s != samples_.end() && !s->second.compact.empty()) {
+            voices_[ch] = {s->second.compact.data(), s->second.compact.size(), 0};
+            Mix_RegisterEffect(ch, &MixerSoundPlayer::expandCompact, nullptr, &voices_[ch]);
+        }
+    }
     Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
     float p = std::clamp(pan, -1.0f, 1.0f);
     auto left = static_cast<Uint8>(255.0f * std::min(1.0f, 1.0f - p));
@@ -428,13 +519,169 @@ void MixerSoundPlayer::unloadEffect(const std::string& path) {
                 ++p;
             }
         }
+        for (auto f = fading_.begin(); f != fading_.end();) {
+            if (f->path == path) {
+                gone.push_back(f->chunk);
+                f = fading_.erase(f);
+            } else {
+                ++f;
+            }
+        }
         failed_.erase(path);
+        claims_.erase(path);
+        dropWhenLoaded_.erase(path);
     }
     for (Mix_Chunk* c : gone) {
         for (size_t ch = 0; ch < channelChunks_.size(); ++ch)
             if (channelChunks_[ch] == c) channelChunks_[ch] = nullptr, channelIds_[ch] = 0;
-        Mix_FreeChunk(c);  // halts the channels still playing it
+        std::lock_guard<std::mutex> lock(mutex_);
+        freeChunk(c);  // halts the channels still playing it
     }
+}
+
+void MixerSoundPlayer::claim(const std::string& path, Owner o) {
+    if (!o) return;
+    claims_[path].owners.insert(o);
+    dropWhenLoaded_.erase(path);
+}
+
+void MixerSoundPlayer::remember(const std::string& path, std::vector<std::string>& list) const {
+    if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+}
+
+void MixerSoundPlayer::ownerAsked(Owner o, const std::string& kind, Owner running) {
+    if (!tied_ || !o) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requested_.insert(o);
+        kinds_[o] = kind;
+        for (const std::string& p : askedPreloads_) claim(p, o);
+        for (const std::string& p : askedPlays_) claim(p, running);
+        askedPreloads_.clear();
+        askedPlays_.clear();
+        // What another scene of this kind holds now (a game's next level) stays; what the last
+        // one that left used comes back.
+        std::vector<std::string> same;
+        for (auto& [path, c] : claims_)
+            for (Owner other : c.owners)
+                if (other != o && kinds_.count(other) && kinds_[other] == kind) {
+                    remember(path, same);
+                    break;
+                }
+        for (const std::string& p : same) claim(p, o);
+        auto last = lastVisit_.find(kind);
+        if (last != lastVisit_.end()) {
+            for (const std::string& p : last->second) {
+                claim(p, o);
+                queuePreload(p);
+            }
+        }
+    }
+    wakeLoader_.notify_all();
+}
+
+void MixerSoundPlayer::dropUnowned(const std::string& path) {
+    auto queued = std::find(preloads_.begin(), preloads_.end(), path);
+    if (queued != preloads_.end()) {
+        preloads_.erase(queued);
+        pending_.erase(path);
+    } else if (pending_.count(path)) {
+        dropWhenLoaded_.insert(path);  // the main thread does not wait for the decoder
+        return;
+    }
+    auto it = chunks_.find(path);
+    if (it != chunks_.end()) {
+        fading_.push_back({path, 100, it->second});
+        chunks_.erase(it);
+    }
+    for (auto p = pitchedChunks_.begin(); p != pitchedChunks_.end();) {
+        if (p->first.first == path) {
+            fading_.push_back({path, p->first.second, p->second});
+            p = pitchedChunks_.erase(p);
+        } else {
+            ++p;
+        }
+    }
+}
+
+bool MixerSoundPlayer::sounding(const Mix_Chunk* c) const {
+    for (size_t ch = 0; ch < channelChunks_.size(); ++ch)
+        if (channelChunks_[ch] == c && Mix_Playing(static_cast<int>(ch))) return true;
+    return false;
+}
+
+void MixerSoundPlayer::settle(Owner running, const std::vector<Owner>& alive, bool changePending) {
+    if (!tied_) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& p : askedPreloads_) claim(p, running);
+    for (const std::string& p : askedPlays_) claim(p, running);
+    askedPreloads_.clear();
+    askedPlays_.clear();
+    if (!changePending) requested_.clear();
+    std::vector<Owner> now(alive);
+    now.insert(now.end(), requested_.begin(), requested_.end());
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    auto isAlive = [&](Owner o) { return std::binary_search(now.begin(), now.end(), o); };
+    if (now != alive_) {
+        alive_ = now;
+        // Each kind of scene that left remembers what it used, for its next visit.
+        for (auto k = kinds_.begin(); k != kinds_.end();) {
+            if (isAlive(k->first)) {
+                ++k;
+                continue;
+            }
+            std::vector<std::string>& used = lastVisit_[k->second];
+            used.clear();
+            for (auto& [path, c] : claims_)
+                if (c.owners.count(k->first)) used.push_back(path);
+            k = kinds_.erase(k);
+        }
+        for (auto c = claims_.begin(); c != claims_.end();) {
+            for (auto o = c->second.owners.begin(); o != c->second.owners.end();)
+                o = isAlive(*o) ? std::next(o) : c->second.owners.erase(o);
+            if (c->second.owners.empty() && !c->second.game) {
+                dropUnowned(c->first);
+                c = claims_.erase(c);
+            } else {
+                ++c;
+            }
+        }
+    }
+    // Decoded since they lost their owners: unloaded now, unless asked for again.
+    for (auto p = dropWhenLoaded_.begin(); p != dropWhenLoaded_.end();) {
+        if (pending_.count(*p)) {
+            ++p;
+            continue;
+        }
+        if (!claims_.count(*p)) dropUnowned(*p);
+        p = dropWhenLoaded_.erase(p);
+    }
+    for (auto f = fading_.begin(); f != fading_.end();) {
+        if (sounding(f->chunk)) {
+            ++f;
+            continue;
+        }
+        freeChunk(f->chunk);
+        f = fading_.erase(f);
+    }
+}
+
+size_t MixerSoundPlayer::fadingEffects() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fading_.size();
+}
+
+bool MixerSoundPlayer::holdsEffect(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (chunks_.count(path)) return true;
+    return std::any_of(fading_.begin(), fading_.end(),
+                       [&](const Fading& f) { return f.path == path; });
+}
+
+void MixerSoundPlayer::freeChunk(Mix_Chunk* c) {
+    Mix_FreeChunk(c);  // halts the channels still playing it; then its samples can go
+    samples_.erase(c);
 }
 
 void MixerSoundPlayer::postMix(void* self, Uint8* stream, int len) {
@@ -458,13 +705,35 @@ int MixerSoundPlayer::playingEffects() const {
     return open_ ? Mix_Playing(-1) : 0;
 }
 
+size_t MixerSoundPlayer::heldEffects() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return chunks_.size() + pitchedChunks_.size() + fading_.size();
+}
+
+size_t MixerSoundPlayer::heldEffectBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto bytesOf = [this](const Mix_Chunk* c) -> size_t {
+        auto s = samples_.find(c);
+        if (s != samples_.end() && !s->second.compact.empty())
+            return s->second.compact.size() * sizeof(int16_t);
+        return c->alen;
+    };
+    size_t bytes = 0;
+    for (auto& [p, c] : chunks_) bytes += bytesOf(c);
+    for (auto& [k, c] : pitchedChunks_) bytes += bytesOf(c);
+    for (const Fading& f : fading_) bytes += bytesOf(f.chunk);
+    return bytes;
+}
+
 void MixerSoundPlayer::freeAll() {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& [p, c] : chunks_) Mix_FreeChunk(c);
-    for (auto& [k, c] : pitchedChunks_) Mix_FreeChunk(c);
+    for (auto& [p, c] : chunks_) freeChunk(c);
+    for (auto& [k, c] : pitchedChunks_) freeChunk(c);
+    for (Fading& f : fading_) freeChunk(f.chunk);
     for (auto& [p, m] : musics_) Mix_FreeMusic(m);
     chunks_.clear();
     pitchedChunks_.clear();
+    fading_.clear();
     musics_.clear();
 }
 

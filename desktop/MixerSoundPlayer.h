@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -61,8 +62,33 @@ class MixerSoundPlayer : public SoundPlayer {
     void setMasterVolume(float volume);
     float masterVolume() const { return master_; }
 
+    // Effects tied to the scenes that asked for them, so that what a scene loaded leaves with it.
+    // Off until turned on. Then an effect asked for (preloaded or played) on the main thread
+    // belongs to a scene: a preload made just before a scene is asked for (its set-up) to that
+    // scene, any other ask to the scene running at the end of the frame. An effect is unloaded
+    // once none of its scenes is alive; one still sounding is freed once it has finished, and a
+    // play after the unload loads it again. Preloads from other threads (the start-up loader)
+    // belong to the whole game and stay until the game unloads them. Owners are opaque keys.
+    using Owner = const void*;
+    void tieEffectsToOwners() { tied_ = true; }
+    // A scene was asked for, its set-up just run, while `running` runs (whose are the plays so
+    // far). Besides its own preloads it takes the effects of a scene of the same kind that is
+    // alive, or else of the last one that left; the latter are preloaded again, so its first
+    // touches sound in time.
+    void ownerAsked(Owner o, const std::string& kind, Owner running);
+    // After each frame: what was asked for since belongs to `running`; effects none of whose
+    // owners is in `alive` (nor asked for while `changePending`) are unloaded; unloaded effects
+    // that have stopped sounding are freed.
+    void settle(Owner running, const std::vector<Owner>& alive, bool changePending);
+    // Effects out of the cache but still sounding, and whether one is held at all (for tests).
+    size_t fadingEffects() const;
+    bool holdsEffect(const std::string& path) const;
+
     // Effects sounding now (for tests and statistics).
     int playingEffects() const;
+    // Decoded effects held (pitched copies included) and their samples' size, for statistics.
+    size_t heldEffects() const;
+    size_t heldEffectBytes() const;
     // Length in sample frames of an effect as it plays (loaded if need be); -1 when it cannot.
     int effectFrames(const std::string& path);
     // Frames of the device's mixing pass as measured in the last pass; 0 before the first.
@@ -77,17 +103,52 @@ class MixerSoundPlayer : public SoundPlayer {
     const std::string& currentMusic() const { return music_; }
 
   private:
+    // A chunk out of the cache while it still sounds; `key` as in pitchedChunks_ (100: as is).
+    struct Fading {
+        std::string path;
+        int key;
+        Mix_Chunk* chunk;
+    };
+    // What an effect's asks left: the scenes it belongs to, or the whole game.
+    struct Claim {
+        std::set<Owner> owners;
+        bool game = false;
+    };
+    // The samples of a chunk made here: the mixer reads them in place, they go with the chunk.
+    struct Samples {
+        std::vector<float> full;
+        std::vector<int16_t> compact;  // long sounds: 16 bits, turned to float as they are mixed
+        void* silence = nullptr;       // what the mixer reads for a compact chunk (zero pages)
+        size_t silenceBytes = 0;
+        Samples() = default;
+        Samples(Samples&& o) noexcept;
+        Samples& operator=(Samples&&) = delete;
+        ~Samples();
+    };
+    // Where a compact chunk's channel is in its samples; audio thread once playing.
+    struct Voice {
+        const int16_t* data = nullptr;
+        size_t count = 0, at = 0;
+    };
+    static void expandCompact(int chan, void* stream, int len, void* voice);
+
     // The decoded effect; waits for a preload of it that is under way.
     Mix_Chunk* chunk(const std::string& path);
     Mix_Chunk* load(const std::string& path);
     void preloadLoop();
     void stopPreloads();
-    Mix_Chunk* decoded(const std::string& file, std::string& why) const;
+    Mix_Chunk* decoded(const std::string& file, std::string& why, Samples& keep) const;
     Mix_Chunk* pitched(const std::string& path, Mix_Chunk* base, float pitch);
     Mix_Music* musicData(const std::string& path);
     void traceEvent(const char* ev, const char* op, const std::string& path, unsigned id);
     static void postMix(void* self, Uint8* stream, int len);
     void freeAll();
+    void freeChunk(Mix_Chunk* c);  // mutex_ held
+    bool sounding(const Mix_Chunk* c) const;
+    void queuePreload(const std::string& path);    // mutex_ held
+    void claim(const std::string& path, Owner o);  // mutex_ held
+    void dropUnowned(const std::string& path);     // mutex_ held
+    void remember(const std::string& path, std::vector<std::string>& list) const;
     void applyMusicVolume();
     void releaseThreadState() const;
 
@@ -102,6 +163,17 @@ class MixerSoundPlayer : public SoundPlayer {
     std::map<std::pair<std::string, int>, Mix_Chunk*> pitchedChunks_;
     std::unordered_map<std::string, Mix_Music*> musics_;
     std::set<std::string> failed_;
+    std::unordered_map<const Mix_Chunk*, Samples> samples_;
+    std::vector<Fading> fading_;
+    // Effects tied to owners (main thread, but under mutex_ as the loader's preloads claim too).
+    bool tied_ = false;
+    std::unordered_map<std::string, Claim> claims_;
+    std::vector<std::string> askedPreloads_, askedPlays_;  // since the last claim
+    std::map<Owner, std::string> kinds_;
+    std::set<Owner> requested_;  // asked for, maybe not on the stack yet
+    std::unordered_map<std::string, std::vector<std::string>> lastVisit_;  // kind: its effects
+    std::vector<Owner> alive_;
+    std::set<std::string> dropWhenLoaded_;  // unowned while being decoded
     // Effect preloads are decoded on their own thread, in the order asked: a scene's set-up
     // does not wait for its long sounds. `pending_` holds those queued or being decoded.
     std::deque<std::string> preloads_;
@@ -116,6 +188,7 @@ class MixerSoundPlayer : public SoundPlayer {
     unsigned nextId_ = 0;
     std::vector<unsigned> channelIds_;
     std::vector<const Mix_Chunk*> channelChunks_;
+    std::vector<Voice> voices_;  // per channel
     int bufferFrames_ = 0;
     Limiter limiter_;  // audio thread only
     std::atomic<int> passFrames_{0};

@@ -161,6 +161,43 @@ TEST(DesktopMix, ASingleNoteComesOutAsDecoded) {
         ASSERT_EQ(out[i], 0.0f) << "nothing after the note's end";
 }
 
+// A song played as an effect is held at 16 bits and mixed from there: the same samples at the
+// same places, rounded to 16 bits, at half the memory.
+TEST(DesktopMix, ALongEffectHeldAtHalfSizeComesOutAsDecodedToSixteenBits) {
+    const std::string song = "Jogo01/tororo.mp3";
+    DiskMix m;
+    if (!m.mixer()) GTEST_SKIP() << "no disk audio driver";
+    m.rt->engine().director().runWithScene(mt::Scene::create());
+    m.play(0.2);
+    const int frames = m.mixer()->effectFrames(song);
+    EXPECT_GT(frames, 8 * 44100);
+    EXPECT_EQ(m.mixer()->heldEffectBytes(), size_t(frames) * 2 * sizeof(int16_t));
+    m.mixer()->playEffect(song, false, 1.0f, 0.0f, 1.0f);
+    m.play(1.0);
+    const float deepest = m.mixer()->deepestLimiterGain();
+    const std::vector<float> out = m.samples();
+    mt::desktop::Pcm pcm;
+    std::string why;
+    ASSERT_TRUE(
+        mt::desktop::decodeSound(std::string(MT_ASSET_DIR) + "/" + song, 44100, 2, pcm, why))
+        << why;
+    ASSERT_EQ(pcm.frames(), size_t(frames));
+    size_t start = 0;
+    while (start < out.size() && out[start] == 0.0f) ++start;
+    size_t first = 0;
+    while (first < pcm.samples.size() && std::lrint(pcm.samples[first] * 32768.0f) == 0) ++first;
+    ASSERT_GE(start, first);
+    start -= first;  // the song's first samples round to silence
+    const size_t n = std::min<size_t>(44100, (out.size() - start) / 2) * 2;
+    ASSERT_GT(n, 44100u) << "half a second was heard";
+    float worst = 0;
+    for (size_t i = 0; i < n; ++i)
+        worst = std::max(worst, std::fabs(out[start + i] - pcm.samples[i]));
+    EXPECT_LE(worst, 0.5f / 32768) << "rounded to 16 bits, nothing more";
+    EXPECT_GT(worst, 0.0f) << "held at 16 bits";
+    EXPECT_EQ(deepest, 1.0f) << "the limiter stayed out of the way";
+}
+
 }  // namespace
 
 TEST(DesktopMix, LimiterCurvePassesQuietSoundsAndBendsPeaksUnderTheCeiling) {

@@ -1,10 +1,13 @@
 // SDL2_mixer sound through the dummy audio driver.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "desktop/MixerSoundPlayer.h"
 #include "desktop/SoundControls.h"
+#include "engine/Engine.h"
+#include "engine/scene/SceneHelpers.h"
 #include "engine/services/Store.h"
 #include "tests/desktop/DesktopFixture.h"
 
@@ -209,4 +212,129 @@ TEST(DesktopSound, PreloadsOnTheirThreadAreWaitedForAndCanBeUnloadedMidWay) {
     mixer.playEffect("noise.ogg", false, 1, 0, 1);
     EXPECT_EQ(mixer.playingEffects(), 0);
     EXPECT_EQ(d.countLogs("noise.ogg"), 1);
+}
+
+namespace {
+
+// A scene whose set-up preloads `preloads`; plays come from the test while it runs.
+class AskingLayer : public mt::Layer {
+  public:
+    bool init(const std::vector<std::string>& preloads) {
+        if (!Layer::init()) return false;
+        for (const std::string& p : preloads) mt::sound().preloadEffect(p);
+        return true;
+    }
+};
+class OtherLayer : public AskingLayer {};
+
+template <class L = AskingLayer>
+mt::RefPtr<mt::Scene> asking(std::vector<std::string> preloads = {}) {
+    return mt::sceneWith<L>(preloads);
+}
+
+// Waits, in real time, until the preload thread (or the sound card) has done its part; with a
+// runtime, frames run meanwhile.
+bool eventually(const std::function<bool()>& done, mt::desktop::DesktopRuntime* rt = nullptr) {
+    for (int i = 0; i < 300 && !done(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (rt) rt->runFrames(1);
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST(DesktopSceneSounds, ASceneKeepsItsEffectsWhileCoveredAndUnloadsThemWhenItLeaves) {
+    Desk d(320, 200);
+    for (const char* f : {"a.wav", "click.wav", "b.wav", "kept.wav"}) writeWav(d.dir / f, 0.1);
+    auto& mixer = mixerOf(d);
+    mt::Director& dir = d.director();
+    // The start-up loader's preloads are the whole game's.
+    std::thread([&] { d.engine().sound().preloadEffect("kept.wav"); }).join();
+    dir.runWithScene(asking({"a.wav"}));
+    d.rt->runFrames(1);
+    d.engine().sound().playEffect("click.wav", false, 1, 0, 1);
+    d.rt->runFrames(1);
+    dir.pushScene(asking<OtherLayer>({"b.wav"}));
+    d.rt->runFrames(2);
+    ASSERT_TRUE(eventually([&] { return mixer.holdsEffect("b.wav"); }));
+    EXPECT_TRUE(mixer.holdsEffect("a.wav")) << "covered, not gone";
+    EXPECT_TRUE(mixer.holdsEffect("click.wav"));
+
+    ASSERT_TRUE(eventually([&] { return mixer.playingEffects() == 0; }));
+    dir.popScene();
+    d.rt->runFrames(1);
+    EXPECT_FALSE(mixer.holdsEffect("b.wav")) << "the popped scene's preload";
+    EXPECT_TRUE(mixer.holdsEffect("a.wav"));
+    dir.replaceScene(asking<OtherLayer>(), {mt::Transition::Kind::Fade, 0.2f});
+    d.rt->runFrames(2);
+    EXPECT_FALSE(mixer.holdsEffect("a.wav"));
+    EXPECT_FALSE(mixer.holdsEffect("click.wav")) << "played while the scene ran: its own";
+    EXPECT_TRUE(mixer.holdsEffect("kept.wav"));
+    EXPECT_TRUE(d.logs.empty()) << d.logs.front();
+}
+
+TEST(DesktopSceneSounds, AnEffectSoundingAsItsSceneLeavesFinishesAndPlaysAgainAfterItsUnload) {
+    Desk d(320, 200);
+    writeWav(d.dir / "ring.wav", 0.4);
+    auto& mixer = mixerOf(d);
+    mt::Director& dir = d.director();
+    dir.runWithScene(asking({"ring.wav"}));
+    d.rt->runFrames(1);
+    d.engine().sound().playEffect("ring.wav", false, 1, 0, 1);
+    dir.replaceScene(asking<OtherLayer>());
+    d.rt->runFrames(2);
+    EXPECT_EQ(mixer.playingEffects(), 1) << "not cut by the change";
+    EXPECT_EQ(mixer.fadingEffects(), 1u);
+    ASSERT_TRUE(eventually([&] { return mixer.playingEffects() == 0; }));
+    EXPECT_EQ(mixer.fadingEffects(), 1u);
+    d.rt->runFrames(1);
+    EXPECT_EQ(mixer.fadingEffects(), 0u) << "freed once it had finished";
+    EXPECT_FALSE(mixer.holdsEffect("ring.wav"));
+
+    d.engine().sound().playEffect("ring.wav", false, 1, 0, 1);
+    EXPECT_EQ(mixer.playingEffects(), 1) << "loaded again";
+    EXPECT_NEAR(mixer.effectFrames("ring.wav"), 0.4 * mixer.sampleRate(), 2);
+    d.rt->runFrames(1);
+    EXPECT_TRUE(mixer.holdsEffect("ring.wav")) << "now the running scene's";
+}
+
+TEST(DesktopSceneSounds, ARevisitedSceneGetsItsPreloadsAndLastPlaysBackOnThePreloadThread) {
+    Desk d(320, 200);
+    for (const char* f : {"song.wav", "note.wav"}) writeWav(d.dir / f, 0.1);
+    auto& mixer = mixerOf(d);
+    mt::Director& dir = d.director();
+    dir.runWithScene(asking({"song.wav"}));
+    d.rt->runFrames(1);
+    d.engine().sound().playEffect("note.wav", false, 1, 0, 1);
+    d.rt->runFrames(1);
+    dir.replaceScene(asking<OtherLayer>());
+    d.rt->runFrames(2);
+    ASSERT_TRUE(eventually([&] { return mixer.fadingEffects() == 0; }, d.rt.get()));
+    ASSERT_FALSE(mixer.holdsEffect("song.wav"));
+    ASSERT_FALSE(mixer.holdsEffect("note.wav"));
+
+    // Asked for again: both come back before anything plays them.
+    dir.replaceScene(asking({"song.wav"}));
+    EXPECT_TRUE(eventually([&] { return mixer.holdsEffect("song.wav"); }));
+    EXPECT_TRUE(eventually([&] { return mixer.holdsEffect("note.wav"); }));
+    d.rt->runFrames(2);
+    EXPECT_TRUE(mixer.holdsEffect("note.wav")) << "the new scene's own";
+    EXPECT_TRUE(d.logs.empty()) << d.logs.front();
+}
+
+TEST(DesktopSound, ALongEffectIsHeldAtHalfSizeAndStillPlaysPitchedAndLooped) {
+    Desk d(320, 200);
+    writeWav(d.dir / "song.wav", 9.0);
+    auto& mixer = mixerOf(d);
+    const int frames = mixer.effectFrames("song.wav");
+    EXPECT_EQ(frames, 9 * mixer.sampleRate());
+    EXPECT_EQ(mixer.heldEffectBytes(), size_t(frames) * 2 * sizeof(int16_t));
+    mixer.playEffect("song.wav", true, 1.0f, -0.5f, 0.7f);
+    mixer.playEffect("song.wav", false, 1.5f, 0.0f, 1.0f);
+    EXPECT_EQ(mixer.playingEffects(), 2);
+    EXPECT_EQ(mixer.heldEffects(), 2u) << "the pitched copy beside it";
+    mixer.stopAllEffects();
+    mixer.unloadEffect("song.wav");
+    EXPECT_EQ(mixer.heldEffectBytes(), 0u);
 }
