@@ -1,6 +1,7 @@
 #include "desktop/Renderer.h"
 
 #include <SDL_image.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -885,6 +886,55 @@ bool Renderer::decoding(const std::string& path) {
     return decoded_.count(path) != 0;
 }
 
+namespace {
+// Each byte of each pixel times (255 - a) / 255, rounded as SDL's blended fill rounds; the bytes
+// under `keep` stay as they are.
+void darken(uint8_t* pixels, int pitch, int w, int h, int a, uint32_t keep) {
+    const int inva = 255 - a;
+    const __m128i k = _mm_set1_epi16(static_cast<short>(inva)), one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128(), mask = _mm_set1_epi32(static_cast<int>(keep));
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * pitch);
+        int x = 0;
+        for (; x + 4 <= w; x += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), k);
+            __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), k);
+            lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, one), _mm_srli_epi16(lo, 8)), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, one), _mm_srli_epi16(hi, 8)), 8);
+            const __m128i out = _mm_packus_epi16(lo, hi);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
+                             _mm_or_si128(_mm_andnot_si128(mask, out), _mm_and_si128(mask, p)));
+        }
+        for (; x < w; ++x) {
+            uint32_t v = row[x], out = 0;
+            for (int b = 0; b < 32; b += 8) {
+                const unsigned m = ((v >> b) & 0xFFu) * static_cast<unsigned>(inva);
+                out |= ((m + 1 + (m >> 8)) >> 8) << b;
+            }
+            row[x] = (out & ~keep) | (v & keep);
+        }
+    }
+}
+}  // namespace
+
+bool Renderer::darkenWindow(int a) {
+    // The fade's black over the whole window. SDL's software renderer blends a filled rectangle
+    // a pixel at a time (9 ms at 1920x1080); done here on the window's own pixels instead.
+    if (!(blits_ && turnedCopies_) || capture_ || SDL_GetRenderTarget(r_)) return false;
+    SDL_Window* win = SDL_RenderGetWindow(r_);
+    flush();
+    if (!win || SDL_RenderFlush(r_) != 0) return false;
+    SDL_Surface* s = SDL_GetWindowSurface(win);
+    if (!s || s->format->BytesPerPixel != 4 || s->w != outW_ || s->h != outH_) return false;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    darken(static_cast<uint8_t*>(s->pixels), s->pitch, s->w, s->h, a, s->format->Amask);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    ++stats_.quads;
+    ++stats_.blits;
+    return true;
+}
+
 void Renderer::drawFrame(Director& d) {
     ++frame_;
     stats_ = {};
@@ -906,6 +956,7 @@ void Renderer::drawFrame(Director& d) {
     auto black = [this](float amount) {
         int a = static_cast<int>(amount * 255.0f + 0.5f);
         if (a <= 0) return;
+        if (darkenWindow(a > 255 ? 255 : a)) return;
         const Vec2 c[4] = {
             {0, 0}, {design_.width, 0}, {design_.width, design_.height}, {0, design_.height}};
         const float uv[4] = {0, 1, 1, 0};

@@ -158,6 +158,7 @@ class Renderer {
     void releasePictures(Director& d);
     void absorbDecoded(double budgetMs);
     void prepareExpected(Director& d);
+    bool darkenWindow(int alpha);
     bool decoding(const std::string& path);
     void drawVideo(VideoNode* v, const Affine2D& world, int opacity);
     bool blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4], SDL_Color c);

@@ -241,6 +241,28 @@ TEST(DesktopDraw, TransitionsDrawBothScenes) {
     }
 }
 
+TEST(DesktopDraw, FadeDarkensTheWindowAsSdlBlendsBlack) {
+    // The software renderer darkens the window's pixels itself; SDL's blended fill (the other
+    // renderers' way) is the reference.
+    std::vector<Rgb> got[2];
+    for (int k = 0; k < 2; ++k) {
+        Desk d;
+        d.rt->renderer().setTurnedCopies(k == 0);
+        auto s = mt::Sprite::create("quad.png");
+        s->setScale(1350.0f / 20, 768.0f / 20);
+        s->setAnchorPoint({0, 0});
+        d.show([&](mt::Node* layer) { layer->addChild(s); });
+        d.director().replaceScene(mt::Scene::create(), mt::Transition::fade(1.0f));
+        d.rt->runFrames(11);  // a third dark
+        for (Vec2 p : {Vec2(300, 200), Vec2(1000, 200), Vec2(300, 600), Vec2(1000, 600)})
+            got[k].push_back(d.at(p));
+    }
+    for (size_t i = 0; i < got[0].size(); ++i) {
+        EXPECT_TRUE(near(got[0][i], got[1][i], 1)) << str(got[0][i]) << " " << str(got[1][i]);
+        EXPECT_FALSE(near(got[0][i], kBlack, 40)) << str(got[0][i]);
+    }
+}
+
 TEST(DesktopDraw, PicturesAreSharedAndQuadsOfOneTextureBatch) {
     {
         Desk d;
