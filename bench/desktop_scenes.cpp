@@ -293,6 +293,8 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
     // falls on all three alike.
     // The engine's figure is a whole frame of play (the scene steps, so turning pictures turn);
     // the baselines redraw the captured frame.
+    // MT_BENCH_ENGINE_ONLY=1 leaves the baselines out, for profiling the engine's frame.
+    const bool baselines = !std::getenv("MT_BENCH_ENGINE_ONLY");
     double engineS = 0, plainS = 0, floorS = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -300,9 +302,9 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
         ren.drawFrame(r.d());
         SDL_RenderPresent(sdl);
         auto t1 = Clock::now();
-        drawPlain(sdl, plain);
+        if (baselines) drawPlain(sdl, plain);
         auto t2 = Clock::now();
-        drawFloor(sdl, floor);
+        if (baselines) drawFloor(sdl, floor);
         auto t3 = Clock::now();
         engineS += std::chrono::duration<double>(t1 - t0).count();
         plainS += std::chrono::duration<double>(t2 - t1).count();
@@ -314,10 +316,11 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
     const mt::desktop::DrawStats& st = ren.lastStats();
     state.counters["turned"] = st.turned;
     state.counters["turn_ms"] = st.turnMs;
+    state.counters["draw_ms"] = st.drawMs;
     std::printf(
-        "%-8s last frame: %d quads, %d off the window, %d turned here (%.2f ms), %d from "
-        "still copies\n",
-        c.name, st.quads, st.culled, st.turned, st.turnMs, st.reused);
+        "%-8s last frame: %d quads, %d off the window, %d turned here (copies made in %.2f ms), "
+        "%d from still copies; %.2f ms drawing into the window\n",
+        c.name, st.quads, st.culled, st.turned, st.turnMs, st.reused, st.drawMs);
     state.counters["quads"] = static_cast<double>(drawn.size());
     state.counters["engine_ms"] = engineS / n * 1e3;
     state.counters["plain_ms"] = plainS / n * 1e3;

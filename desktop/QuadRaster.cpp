@@ -59,7 +59,9 @@ constexpr double kOne = 65536.0;
 }  // namespace
 
 void rasterQuad(const PictureView& pic, const QuadMap& m, int x0, int y0, int w, int h,
-                uint32_t* out, int outPitch) {
+                uint32_t* out, int outPitch, int* spans) {
+    if (spans)
+        for (int row = 0; row < h; ++row) spans[2 * row] = spans[2 * row + 1] = 0;
     const int left = std::max(0, m.left), top = std::max(0, m.top);
     const int right = std::min(pic.w, m.right), bottom = std::min(pic.h, m.bottom);
     const size_t pitch = static_cast<size_t>(pic.pitch);
@@ -103,6 +105,12 @@ void rasterQuad(const PictureView& pic, const QuadMap& m, int x0, int y0, int w,
         std::memset(dst + xs, 0, static_cast<size_t>(from - xs) * 4);
         std::memset(dst + to, 0, static_cast<size_t>(xe - to) * 4);
         if (from >= to) return;
+        if (spans) {
+            int* sp = spans + 2 * row;
+            if (sp[0] == sp[1]) sp[0] = from;
+            sp[0] = std::min(sp[0], from);
+            sp[1] = std::max(sp[1], to);
+        }
         auto sAt = [&](int x) { return sRow + m.sx * x; };
         auto tAt = [&](int x) { return tRow + m.tx * x; };
         // Inside by at least half a window pixel and with both texel pairs in the picture: the

@@ -25,8 +25,9 @@ struct QuadMap {
 };
 
 // Fills the w x h pixels at window position (x0, y0) with what the quad shows there (bilinear,
-// transparent outside the quad) into `out`, rows `outPitch` pixels apart.
+// transparent outside the quad) into `out`, rows `outPitch` pixels apart. With `spans`, row r's
+// pixels outside columns [spans[2r], spans[2r + 1]) are transparent.
 void rasterQuad(const PictureView& pic, const QuadMap& m, int x0, int y0, int w, int h,
-                uint32_t* out, int outPitch);
+                uint32_t* out, int outPitch, int* spans = nullptr);
 
 }  // namespace mt::desktop

@@ -4,13 +4,14 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 
+#include "desktop/Compositor.h"
 #include "desktop/QuadRaster.h"
+#include "desktop/RowPool.h"
 #include "desktop/VideoDecoder.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawOrder.h"
@@ -43,74 +44,6 @@ bool opaque(const SDL_Surface* s) {
 }
 }  // namespace
 
-// Runs bands of a job on a few threads and the caller's, returning when all are done.
-class RowPool {
-  public:
-    explicit RowPool(unsigned threads) {
-        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
-    }
-    ~RowPool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (auto& t : threads_) t.join();
-    }
-    RowPool(const RowPool&) = delete;
-    RowPool& operator=(const RowPool&) = delete;
-    size_t threads() const { return threads_.size(); }
-
-    void run(int bands, const std::function<void(int)>& fn) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            job_ = &fn;
-            bands_ = bands;
-            next_ = 0;
-            pending_ = bands;
-            ++generation_;
-        }
-        wake_.notify_all();
-        work();
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return pending_.load() == 0; });
-        job_ = nullptr;
-    }
-
-  private:
-    void work() {
-        for (;;) {
-            int b = next_.fetch_add(1);
-            if (b >= bands_.load()) return;
-            (*job_)(b);
-            if (pending_.fetch_sub(1) == 1) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                done_.notify_all();
-            }
-        }
-    }
-    void loop() {
-        uint64_t seen = 0;
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-            if (stop_) return;
-            seen = generation_;
-            lock.unlock();
-            work();
-            lock.lock();
-        }
-    }
-
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    const std::function<void(int)>* job_ = nullptr;
-    std::atomic<int> bands_{0}, next_{0}, pending_{0};
-    uint64_t generation_ = 0;
-    bool stop_ = false;
-};
-
 bool Renderer::PreparedKey::operator==(const PreparedKey& o) const {
     return pic == o.pic && std::memcmp(geom, o.geom, sizeof geom) == 0 &&
            std::memcmp(clip, o.clip, sizeof clip) == 0;
@@ -128,10 +61,11 @@ Renderer::Renderer(SDL_Renderer* r, Assets& assets, Log& log) : r_(r), assets_(a
     indices_.reserve(6144);
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r_, &info) == 0 && info.name && std::string(info.name) == "software")
-        blits_ = turnedCopies_ = true;
+        blits_ = turnedCopies_ = software_ = true;
 }
 
 Renderer::~Renderer() {
+    compositor_.reset();
     rows_.reset();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -360,6 +294,16 @@ bool Renderer::blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4],
     SDL_FRect dst{centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
     if (!tex) {
         // Plain colour quads are the full-screen fade; drawn unturned.
+        if (directFrame_) {
+            // Placed as SDL places a filled rectangle.
+            compositor_->fill(
+                {static_cast<int>(dst.x), static_cast<int>(dst.y),
+                 std::max(static_cast<int>(dst.w), 1), std::max(static_cast<int>(dst.h), 1)},
+                {c.r, c.g, c.b, c.a});
+            ++stats_.blits;
+            return true;
+        }
+        composite();
         SDL_SetRenderDrawColor(r_, c.r, c.g, c.b, c.a);
         SDL_RenderFillRectF(r_, &dst);
         ++stats_.blits;
@@ -374,6 +318,7 @@ bool Renderer::blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4],
                  static_cast<int>(std::lround((u1 - u0) * tw)),
                  static_cast<int>(std::lround((vBottom - vTop) * th))};
     if (src.w <= 0 || src.h <= 0) return true;
+    composite();
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex, c.a);
     SDL_RenderCopyExF(r_, tex, &src, &dst, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
@@ -421,6 +366,7 @@ void Renderer::quad(SDL_Texture* tex, const Vec2 corners[4], const float uv[4], 
 
 void Renderer::flush() {
     if (!verts_.empty()) {
+        composite();
         SDL_RenderGeometry(r_, batchTex_, verts_.data(), static_cast<int>(verts_.size()),
                            indices_.data(), static_cast<int>(indices_.size()));
         ++stats_.batches;
@@ -468,6 +414,7 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
                                          {px[2], c, {uv[2], uv[3]}},
                                          {px[3], c, {uv[0], uv[3]}}};
                 static const int idx[6] = {0, 1, 2, 0, 2, 3};
+                composite();
                 SDL_RenderGeometry(r_, t, v, 4, idx, 6);
                 ++stats_.batches;
             }
@@ -522,6 +469,7 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
     const int right = static_cast<int>(std::lround(std::max(sL, sR)));
     const int top = static_cast<int>(std::lround(std::min(tB, tT)));
     const int bottom = static_cast<int>(std::lround(std::max(tB, tT)));
+    const Rgba mod{c.r, c.g, c.b, c.a};
     if (near(ex, sR - sL) && near(ey, 0) && near(ux, 0) && near(uy, tT - tB) && sR > sL &&
         tB > tT) {
         // Drawn at the picture's own size, unturned: a plain copy.
@@ -529,18 +477,24 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
         if (!t) return;
         SDL_Rect src{left, top, right - left, bottom - top};
         SDL_Rect dst{rx, ry, src.w, src.h};
+        ++stats_.blits;
+        if (directFrame_) {
+            compositor_->copy(pixelsOf(p), src.x, src.y, {dst.x, dst.y, dst.w, dst.h}, mod,
+                              p.opaque);
+            return;
+        }
         SDL_SetTextureBlendMode(t,
                                 p.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(t, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(t, c.a);
         SDL_RenderCopy(r_, t, &src, &dst);
-        ++stats_.blits;
         return;
     }
     SDL_Rect clip{std::max(rx, 0), std::max(ry, 0), 0, 0};
     clip.w = std::min(rx + rw, outW_) - clip.x;
     clip.h = std::min(ry + rh, outH_) - clip.y;
     if (clip.w <= 0 || clip.h <= 0) return;
+    const SDL_Rect onWindow = clip;
     // An unturned quad is made whole (unless huge) and clipped when copied: sliding across the
     // window edge it keeps its copy. A turned one changes every frame it turns, so only its
     // on-window part is made.
@@ -549,10 +503,36 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
     PreparedKey key{&p,
                     {q(ex), q(ey), q(ux), q(uy), q(sL), q(sR), q(tB), q(tT)},
                     {clip.x - rx, clip.y - ry, clip.w, clip.h}};
+    // Window pixel -> picture pixel, inverting corner + a * along + b * up.
+    const double det = static_cast<double>(ex) * uy - static_cast<double>(ey) * ux;
+    QuadMap m;
+    m.sx = (sR - sL) * uy / det;
+    m.sy = -(sR - sL) * ux / det;
+    m.s0 = sL - m.sx * p0x - m.sy * p0y;
+    m.tx = -(tT - tB) * ey / det;
+    m.ty = (tT - tB) * ex / det;
+    m.t0 = tB - m.tx * p0x - m.ty * p0y;
+    m.left = left;
+    m.right = right;
+    m.top = top;
+    m.bottom = bottom;
+    m.hardEdges = hard;
     auto found = prepared_.find(key);
     if (found != prepared_.end()) {
         ++stats_.reused;
-    } else {
+    } else if (directFrame_) {
+        // Turned straight into the window while it moves; a copy once it holds still.
+        auto last = seen_.find(key);
+        if (last == seen_.end() || last->second + 1 != frame_) {
+            seen_[key] = frame_;
+            compositor_->turn(pixelsOf(p), m, {onWindow.x, onWindow.y, onWindow.w, onWindow.h},
+                              mod);
+            ++stats_.turned;
+            ++stats_.blits;
+            return;
+        }
+    }
+    if (found == prepared_.end()) {
         auto t0 = std::chrono::steady_clock::now();
         if (preparing_ && t0 > prepareUntil_) {
             prepareCut_ = true;  // made in the next frame's pass
@@ -564,20 +544,6 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
         made.w = clip.w;
         made.h = clip.h;
         made.firstUsed = frame_;
-        // Window pixel -> picture pixel, inverting corner + a * along + b * up.
-        const double det = static_cast<double>(ex) * uy - static_cast<double>(ey) * ux;
-        QuadMap m;
-        m.sx = (sR - sL) * uy / det;
-        m.sy = -(sR - sL) * ux / det;
-        m.s0 = sL - m.sx * p0x - m.sy * p0y;
-        m.tx = -(tT - tB) * ey / det;
-        m.ty = (tT - tB) * ex / det;
-        m.t0 = tB - m.tx * p0x - m.ty * p0y;
-        m.left = left;
-        m.right = right;
-        m.top = top;
-        m.bottom = bottom;
-        m.hardEdges = hard;
         void* out = nullptr;
         int pitch = 0;
         SDL_Rect all{0, 0, clip.w, clip.h};
@@ -585,23 +551,19 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
             SDL_DestroyTexture(made.tex);
             return;
         }
-        void* srcPixels = nullptr;
-        int srcPitch = 0;
-        if (SDL_LockTexture(p.tex, nullptr, &srcPixels, &srcPitch) != 0) {
+        const PictureView view = pixelsOf(p);
+        if (!view.px) {
             SDL_UnlockTexture(made.tex);
             SDL_DestroyTexture(made.tex);
             return;
         }
-        PictureView view{static_cast<const uint32_t*>(srcPixels), p.w, p.h, srcPitch / 4};
         auto* pixels = static_cast<uint32_t*>(out);
+        made.px = pixels;
+        made.pitch = pitch / 4;
         constexpr int kBand = 32;
         const int bands = (clip.h + kBand - 1) / kBand;
-        if (!rows_) {
-            unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
-            rows_ = std::make_unique<RowPool>(n);
-        }
-        if (rows_->threads() > 0 && static_cast<long>(clip.w) * clip.h >= 65536 && bands > 1) {
-            rows_->run(bands, [&](int b) {
+        if (static_cast<long>(clip.w) * clip.h >= 65536 && bands > 1) {
+            rows().run(bands, [&](int b, int) {
                 const int y = b * kBand, n = std::min(kBand, clip.h - y);
                 rasterQuad(view, m, clip.x, clip.y + y, clip.w, n,
                            pixels + static_cast<size_t>(y) * static_cast<size_t>(pitch / 4),
@@ -610,7 +572,6 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
         } else {
             rasterQuad(view, m, clip.x, clip.y, clip.w, clip.h, pixels, pitch / 4);
         }
-        SDL_UnlockTexture(p.tex);
         if (hard && p.opaque) {
             made.opaque = true;
             for (int y = 0; y < clip.h && made.opaque; ++y) {
@@ -632,13 +593,68 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
     }
     Prepared& pr = found->second;
     pr.lastUsed = frame_;
+    ++stats_.blits;
+    if (directFrame_ && pr.px) {
+        compositor_->copy({pr.px, pr.w, pr.h, pr.pitch}, 0, 0, {clip.x, clip.y, clip.w, clip.h},
+                          mod, pr.opaque);
+        return;
+    }
     SDL_Rect src{0, 0, pr.w, pr.h};
     SDL_SetTextureBlendMode(pr.tex,
                             pr.opaque && c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(pr.tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(pr.tex, c.a);
     SDL_RenderCopy(r_, pr.tex, &src, &clip);
-    ++stats_.blits;
+}
+
+PictureView Renderer::pixelsOf(const Picture& p) {
+    // The software renderer's streaming texture hands out its own pixels, which stay where they
+    // are while the texture lives.
+    void* px = nullptr;
+    int pitch = 0;
+    if (!p.lockable || SDL_LockTexture(p.tex, nullptr, &px, &pitch) != 0) return {};
+    SDL_UnlockTexture(p.tex);
+    return {static_cast<const uint32_t*>(px), p.w, p.h, pitch / 4};
+}
+
+RowPool& Renderer::rows() {
+    if (!rows_) {
+        // Players' machines have 4 to 8 cores; more threads than that gain little for a frame.
+        unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
+        rows_ = std::make_unique<RowPool>(n);
+    }
+    return *rows_;
+}
+
+bool Renderer::beginDirect() {
+    // Only where the renderer draws into the window surface as it is: no target, viewport,
+    // clip or scale of its own, and pixels we know.
+    if (!software_ || SDL_GetRenderTarget(r_) || SDL_RenderIsClipEnabled(r_)) return false;
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(r_, &vp);
+    float scx = 1, scy = 1;
+    SDL_RenderGetScale(r_, &scx, &scy);
+    if (vp.x != 0 || vp.y != 0 || vp.w != outW_ || vp.h != outH_ || scx != 1 || scy != 1)
+        return false;
+    SDL_Window* win = SDL_RenderGetWindow(r_);
+    SDL_Surface* s = win ? SDL_GetWindowSurface(win) : nullptr;
+    if (!s || s->w != outW_ || s->h != outH_ || SDL_MUSTLOCK(s) || s->pitch % 4 != 0 ||
+        (s->format->format != SDL_PIXELFORMAT_RGB888 &&
+         s->format->format != SDL_PIXELFORMAT_ARGB8888))
+        return false;
+    if (!compositor_) compositor_ = std::make_unique<Compositor>(rows());
+    compositor_->begin({static_cast<uint32_t*>(s->pixels), s->w, s->h, s->pitch / 4});
+    return true;
+}
+
+void Renderer::composite() {
+    if (!directFrame_ || !compositor_->pending()) return;
+    const auto t0 = std::chrono::steady_clock::now();
+    // What SDL was asked to draw before goes first.
+    SDL_RenderFlush(r_);
+    compositor_->run();
+    stats_.drawMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 namespace {
@@ -734,6 +750,8 @@ void Renderer::dropUnusedVideos() {
 }
 
 void Renderer::endFrame(bool unpin) {
+    for (auto it = seen_.begin(); it != seen_.end();)
+        it = it->second < frame_ ? seen_.erase(it) : std::next(it);
     // Copies: still ones are kept a while, those of moving quads go as soon as they are stale.
     for (auto it = prepared_.begin(); it != prepared_.end();) {
         Prepared& pr = it->second;
@@ -950,13 +968,19 @@ void Renderer::drawFrame(Director& d) {
         prepareExpected(d);
     else
         absorbDecoded(3.0);
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
+    directFrame_ = blits_ && turnedCopies_ && direct_ && beginDirect();
+    if (directFrame_) {
+        compositor_->fill({0, 0, outW_, outH_}, {0, 0, 0, 255});
+    } else {
+        SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+        SDL_RenderClear(r_);
+    }
     Director::TransitionState ts = d.transitionState();
     auto black = [this](float amount) {
         int a = static_cast<int>(amount * 255.0f + 0.5f);
         if (a <= 0) return;
-        if (darkenWindow(a > 255 ? 255 : a)) return;
+        // Drawing into the window ourselves, the black is one more request, blended in bands.
+        if (!directFrame_ && darkenWindow(a > 255 ? 255 : a)) return;
         const Vec2 c[4] = {
             {0, 0}, {design_.width, 0}, {design_.width, design_.height}, {0, design_.height}};
         const float uv[4] = {0, 1, 1, 0};
@@ -981,6 +1005,8 @@ void Renderer::drawFrame(Director& d) {
         drawTree(ts.incoming, Affine2D::identity(), 255);
     }
     flush();
+    composite();
+    directFrame_ = false;
     dropUnusedVideos();
     // Copies made ahead for a scene are kept until it is drawn.
     const bool showsRunning = !d.hasPendingChange() && (!ts.active || ts.progress >= 0.5f ||

@@ -3,9 +3,10 @@
 // the window are skipped. With a GPU renderer, consecutive quads of one texture go in one
 // SDL_RenderGeometry call. With SDL's software renderer, pictures are kept as pixels: a quad
 // drawn at its picture's size goes as a plain copy; a turned, mirrored or scaled one is turned
-// here (QuadRaster) into a copy at its drawn size, over its on-screen part only, kept while it
-// holds still. Pictures are decoded on worker threads as soon as a scene that shows them is asked
-// for, and released once no scene of the stack shows them.
+// here (QuadRaster) over its on-screen part only, straight into the window surface while it moves
+// and into a copy at its drawn size, kept, once it holds still; the window surface is drawn on
+// a few threads at once (Compositor). Pictures are decoded on worker threads as soon as a scene
+// that shows them is asked for, and released once no scene of the stack shows them.
 #include <SDL.h>
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "desktop/QuadRaster.h"
 #include "engine/core/Geometry.h"
 
 namespace mt {
@@ -32,6 +34,7 @@ class VideoNode;
 
 namespace mt::desktop {
 
+class Compositor;
 class VideoDecoder;
 class RowPool;
 
@@ -52,7 +55,8 @@ struct DrawStats {
     int culled = 0;        // quads off the window
     int turned = 0;        // quads turned or scaled here this frame
     int reused = 0;        // quads drawn from a copy made in an earlier frame
-    double turnMs = 0;     // time spent turning
+    double turnMs = 0;     // time spent making copies of turned or scaled quads
+    double drawMs = 0;     // time spent drawing into the window surface ourselves
     int loaded = 0;        // pictures that came in this frame
     double waitMs = 0;     // waiting for their decoding
     double loadMs = 0;     // decoding here and making their textures
@@ -111,6 +115,10 @@ class Renderer {
     // software renderer); off, SDL turns the whole picture every frame.
     void setTurnedCopies(bool on) { turnedCopies_ = on; }
     bool turnedCopies() const { return turnedCopies_; }
+    // With turned copies: draw into the software renderer's window surface here, on the drawing
+    // threads (on by default); off, pictures and copies go through SDL's blitter.
+    void setDirectDrawing(bool on) { direct_ = on; }
+    bool directDrawing() const { return direct_; }
 
   private:
     struct Picture {
@@ -140,6 +148,8 @@ class Renderer {
         // Made for a scene about to show: kept until the running scene is drawn with no change
         // waiting (a fade shows its new scene half a second after the change).
         bool pinned = false;
+        const uint32_t* px = nullptr;  // the texture's own pixels
+        int pitch = 0;                 // in pixels
     };
     struct Decoded {
         SDL_Surface* surface = nullptr;  // ARGB8888
@@ -153,6 +163,7 @@ class Renderer {
     void drawPicture(const std::string& path, Picture& p, const SDL_FPoint px[4], const float uv[4],
                      SDL_Color c);
     bool culled(const SDL_FPoint px[4]) const;
+    static PictureView pixelsOf(const Picture& p);
     SDL_Texture* scratch(int w, int h, int& texW, int& texH);
     void endFrame(bool unpin);
     void releasePictures(Director& d);
@@ -162,6 +173,10 @@ class Renderer {
     bool decoding(const std::string& path);
     void drawVideo(VideoNode* v, const Affine2D& world, int opacity);
     bool blit(SDL_Texture* tex, const SDL_FPoint px[4], const float uv[4], SDL_Color c);
+    bool beginDirect();
+    // Draws what the compositor holds, before SDL draws anything after it.
+    void composite();
+    RowPool& rows();
     void dropUnusedVideos();
     void workerLoop();
 
@@ -171,11 +186,15 @@ class Renderer {
     Size design_{1350, 768};
     float sx_ = 1, sy_ = 1;
     int outW_ = 0, outH_ = 0;
-    bool blits_ = false, turnedCopies_ = false;
+    bool blits_ = false, turnedCopies_ = false, software_ = false;
+    bool direct_ = true, directFrame_ = false;
     uint64_t frame_ = 0;
     std::unordered_map<std::string, Picture> pictures_;
     std::unordered_map<PreparedKey, Prepared, PreparedHash> prepared_;
     std::vector<Prepared> spare_;  // textures of dropped copies, for reuse
+    // Quads turned straight into the window this frame: a copy is made of one seen again the
+    // next frame in the same place.
+    std::unordered_map<PreparedKey, uint64_t, PreparedHash> seen_;
     SDL_Texture* batchTex_ = nullptr;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
@@ -207,6 +226,7 @@ class Renderer {
     bool preparing_ = false, prepareCut_ = false;
     std::chrono::steady_clock::time_point prepareUntil_;
     SDL_Texture* sink_ = nullptr;  // 1x1 target the preparing pass draws into
+    std::unique_ptr<Compositor> compositor_;
 };
 
 }  // namespace mt::desktop
