@@ -501,14 +501,16 @@ ActionPtr fadeTo(float d, int opacity) {
 }
 namespace {
 // A null in a list is dropped (and logged), so the rest of the chain still runs.
+// In place: the list handed in becomes the composite's own, with no second allocation.
 std::vector<ActionPtr> withoutNulls(std::vector<ActionPtr> actions) {
-    std::vector<ActionPtr> out;
-    out.reserve(actions.size());
-    for (auto& a : actions) {
-        MT_FAIL_COND_CONTINUE(!a);
-        out.push_back(std::move(a));
+    size_t kept = 0;
+    for (size_t i = 0; i < actions.size(); ++i) {
+        MT_FAIL_COND_CONTINUE(!actions[i]);
+        if (kept != i) actions[kept] = std::move(actions[i]);
+        ++kept;
     }
-    return out;
+    actions.resize(kept);
+    return actions;
 }
 // What a wrapper of nothing becomes: an action that does nothing and ends at once.
 ActionPtr nothing() {

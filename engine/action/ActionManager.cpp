@@ -7,12 +7,55 @@
 
 namespace mt {
 
+ActionManager::~ActionManager() {
+    // A node released from here finds no index (its engine is going): nothing calls back in.
+    byTarget_ = {};
+    std::vector<Entry*> all = std::move(entries_);
+    for (Entry* e : all) pool_.destroy(e);
+}
+
+ActionManager::Entry* ActionManager::first(const Node* target) const {
+    Entry* const* head = byTarget_.find(target);
+    return head ? *head : nullptr;
+}
+
+void ActionManager::link(Entry* e) {
+    Entry*& head = byTarget_.get(e->target);
+    if (!head) {
+        head = e;
+        e->prev = e;
+        return;
+    }
+    Entry* last = head->prev;
+    last->next = e;
+    e->prev = last;
+    head->prev = e;
+}
+
+void ActionManager::unlink(Entry* e) {
+    Entry** headp = byTarget_.find(e->target);
+    if (!headp) return;
+    Entry* head = *headp;
+    if (e == head) {
+        if (e->next) {
+            e->next->prev = e->prev;
+            *headp = e->next;
+        } else {
+            byTarget_.erase(e->target);
+        }
+    } else {
+        e->prev->next = e->next;
+        (e->next ? e->next : head)->prev = e->prev;
+    }
+    e->next = e->prev = nullptr;
+}
+
 Action* ActionManager::add(Node* target, const ActionPtr& action) {
     MT_FAIL_COND_V(!target || !action, nullptr);
     // One action object runs on one node at a time; run a clone() to start it again elsewhere.
     MT_FAIL_COND_V(action->target() != nullptr, nullptr);
     action->startWithTarget(target);
-    auto e = std::make_unique<Entry>(Entry{target, action, frame_});
+    Entry* e = pool_.create(Entry{target, action, frame_});
     // Started from a call inside a running action: it starts at that moment, with the rest of the
     // step, so chains of actions started from each other's calls keep time.
     if (depth_ > 0 && immediate_ < kMaxImmediate) {
@@ -20,8 +63,8 @@ Action* ActionManager::add(Node* target, const ActionPtr& action) {
         e->immediate = true;
         ++immediate_;
     }
-    byTarget_[target].push_back(e.get());
-    entries_.push_back(std::move(e));
+    link(e);
+    entries_.push_back(e);
     return action.get();
 }
 
@@ -30,32 +73,29 @@ ActionPtr ActionManager::kill(Entry* e) {
     ++dead_;
     ActionPtr a = std::move(e->action);
     a->stop();
-    auto it = byTarget_.find(e->target);
-    if (it != byTarget_.end()) {
-        auto& list = it->second;
-        list.erase(std::find(list.begin(), list.end(), e));
-        if (list.empty()) byTarget_.erase(it);
-    }
+    unlink(e);
     return a;
 }
 
 void ActionManager::removeAll(Node* target) {
-    auto it = byTarget_.find(target);
-    if (it == byTarget_.end()) return;
-    std::vector<Entry*> list = std::move(it->second);
-    byTarget_.erase(it);
-    // Every entry is dead before any action is released: a release may sweep the entries.
-    ActionPtr first;
-    std::vector<ActionPtr> rest;
-    for (Entry* e : list) {
+    Entry* head = first(target);
+    if (!head) return;
+    byTarget_.erase(target);
+    // Every entry is dead and stopped before any action is released: a release may destroy nodes
+    // that call back in. The entries stay until the releases are over.
+    for (Entry* e = head; e; e = e->next) {
         e->dead = true;
         ++dead_;
         e->action->stop();
-        if (!first)
-            first = std::move(e->action);
-        else
-            rest.push_back(std::move(e->action));
     }
+    ++releasing_;
+    for (Entry* e = head; e;) {
+        Entry* next = e->next;
+        e->next = e->prev = nullptr;
+        e->action = nullptr;
+        e = next;
+    }
+    --releasing_;
     compactIfSparse();
 }
 
@@ -64,25 +104,8 @@ void ActionManager::remove(Action* action) {
     ActionPtr released;
     // Its target leads to its entry; an action already stopped has no live entry.
     if (Node* t = action->target()) {
-        auto it = byTarget_.find(t);
-        if (it != byTarget_.end()) {
-            for (Entry* e : it->second) {
-                if (e->action.get() == action) {
-                    released = kill(e);
-                    break;
-                }
-            }
-        }
-    }
-    compactIfSparse();
-}
-
-void ActionManager::removeByTag(Node* target, int tag) {
-    ActionPtr released;
-    auto it = byTarget_.find(target);
-    if (it != byTarget_.end()) {
-        for (Entry* e : it->second) {
-            if (e->action->getTag() == tag) {
+        for (Entry* e = first(t); e; e = e->next) {
+            if (e->action.get() == action) {
                 released = kill(e);
                 break;
             }
@@ -91,9 +114,21 @@ void ActionManager::removeByTag(Node* target, int tag) {
     compactIfSparse();
 }
 
+void ActionManager::removeByTag(Node* target, int tag) {
+    ActionPtr released;
+    for (Entry* e = first(target); e; e = e->next) {
+        if (e->action->getTag() == tag) {
+            released = kill(e);
+            break;
+        }
+    }
+    compactIfSparse();
+}
+
 size_t ActionManager::count(const Node* target) const {
-    auto it = byTarget_.find(target);
-    return it == byTarget_.end() ? 0 : it->second.size();
+    size_t n = 0;
+    for (const Entry* e = first(target); e; e = e->next) ++n;
+    return n;
 }
 
 void ActionManager::compactIfSparse() {
@@ -102,9 +137,13 @@ void ActionManager::compactIfSparse() {
 }
 
 void ActionManager::compact() {
-    entries_.erase(
-        std::remove_if(entries_.begin(), entries_.end(), [](auto& e) { return e->dead; }),
-        entries_.end());
+    if (releasing_ > 0) return;
+    auto live = std::remove_if(entries_.begin(), entries_.end(), [this](Entry* e) {
+        if (!e->dead) return false;
+        pool_.destroy(e);
+        return true;
+    });
+    entries_.erase(live, entries_.end());
     dead_ = 0;
 }
 
@@ -120,7 +159,7 @@ void ActionManager::update(double dt) {
     ++depth_;
     immediate_ = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        Entry* e = entries_[i].get();
+        Entry* e = entries_[i];
         if (e->dead || !e->target->isRunning()) continue;
         if (e->addedFrame >= frame_ && !e->immediate) continue;
         double step = e->immediate ? e->credit : dt;
@@ -135,7 +174,7 @@ void ActionManager::update(double dt) {
 void ActionManager::settle() {
     ++depth_;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        Entry* e = entries_[i].get();
+        Entry* e = entries_[i];
         if (e->dead || e->stepped || e->addedFrame != frame_ || !e->target->isRunning() ||
             !e->action->instantHead())
             continue;

@@ -8,16 +8,20 @@
 //   are swept after the step.
 // Threads: main thread only.
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/action/Action.h"
+#include "engine/core/Pool.h"
+#include "engine/core/PtrMap.h"
 
 namespace mt {
 
 class ActionManager {
   public:
+    ActionManager() = default;
+    ActionManager(const ActionManager&) = delete;
+    ActionManager& operator=(const ActionManager&) = delete;
+    ~ActionManager();
     Action* add(Node* target, const ActionPtr& action);
     void removeAll(Node* target);
     void remove(Action* action);
@@ -45,20 +49,28 @@ class ActionManager {
         bool immediate = false;
         bool stepped = false;
         bool dead = false;
+        // The target's live entries in start order: `prev` of the first is the last.
+        Entry* next = nullptr;
+        Entry* prev = nullptr;
     };
     // Marks an entry dead and hands back its action, released by the caller once the lists are
     // consistent again (a release may destroy nodes, which call back in here).
     ActionPtr kill(Entry* e);
+    void link(Entry* e);
+    void unlink(Entry* e);
+    Entry* first(const Node* target) const;
     void compactIfSparse();
     void compact();
     void run(Entry* e, double step);
+    Pool<Entry> pool_;
     // Start order, for stepping; dead entries are skipped and swept in bulk.
-    std::vector<std::unique_ptr<Entry>> entries_;
-    // Each node's live entries, so removing a node costs what it owns.
-    std::unordered_map<const Node*, std::vector<Entry*>> byTarget_;
+    std::vector<Entry*> entries_;
+    // Each node's first live entry, so removing a node costs what it owns.
+    PtrMap<const Node*, Entry*> byTarget_;
     size_t dead_ = 0;
     uint64_t frame_ = 0;
     int depth_ = 0;
+    int releasing_ = 0;  // actions being released: entries are not swept under them
     double leftover_ = 0;
     int immediate_ = 0;
     static constexpr int kMaxImmediate = 10000;  // a runaway chain of instant calls waits a frame

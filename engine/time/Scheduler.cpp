@@ -15,41 +15,80 @@ uint64_t hashKey(std::string_view key) {
 }
 }  // namespace
 
+Scheduler::~Scheduler() {
+    // A node released from here finds no index (its engine is going): nothing calls back in.
+    byTarget_ = {};
+    std::vector<Timer*> timers = std::move(timers_);
+    std::vector<Update*> updates = std::move(updates_);
+    for (Timer* t : timers) timerPool_.destroy(t);
+    for (Update* u : updates) updatePool_.destroy(u);
+}
+
 Scheduler::Timer* Scheduler::find(const Node* target, uint64_t hash, std::string_view key) const {
-    auto it = byTarget_.find(target);
-    if (it == byTarget_.end()) return nullptr;
-    for (Timer* t : it->second)
+    const Owned* o = byTarget_.find(target);
+    for (Timer* t = o ? o->timers : nullptr; t; t = t->next)
         if (t->keyHash == hash && t->key == key) return t;
     return nullptr;
+}
+
+void Scheduler::link(Timer* t) {
+    Owned& o = byTarget_.get(t->target);
+    if (!o.timers) {
+        o.timers = t;
+        t->prev = t;
+        return;
+    }
+    Timer* last = o.timers->prev;
+    last->next = t;
+    t->prev = last;
+    o.timers->prev = t;
+}
+
+void Scheduler::unlink(Timer* t) {
+    Owned* o = byTarget_.find(t->target);
+    if (!o || !o->timers) return;
+    Timer* head = o->timers;
+    if (t == head) {
+        if (t->next) t->next->prev = t->prev;
+        o->timers = t->next;
+        if (!o->timers && !o->update) byTarget_.erase(t->target);
+    } else {
+        t->prev->next = t->next;
+        (t->next ? t->next : head)->prev = t->prev;
+    }
+    t->next = t->prev = nullptr;
 }
 
 void Scheduler::schedule(Node* target, std::string_view key, float interval, TimerFn fn,
                          unsigned repeat, float delay, bool once) {
     const uint64_t hash = hashKey(key);
     if (Timer* old = find(target, hash, key)) kill(old);
-    auto t = std::make_unique<Timer>(
+    Timer* t = timerPool_.create(
         Timer{target, hash, std::string(key), std::max(0.0, seconds(interval)),
               std::max(0.0, seconds(delay)), repeat, once, std::move(fn), frame_});
-    byTarget_[target].push_back(t.get());
-    timers_.push_back(std::move(t));
+    link(t);
+    timers_.push_back(t);
     compactIfSparse();
 }
 
 void Scheduler::scheduleUpdate(Node* target, TimerFn fn) {
     unscheduleUpdate(target);
-    updates_.push_back(std::make_unique<Update>(Update{target, std::move(fn), frame_}));
-    updateOf_[target] = updates_.back().get();
+    Update* u = updatePool_.create(Update{target, std::move(fn), frame_});
+    updates_.push_back(u);
+    byTarget_.get(target).update = u;
 }
 
 void Scheduler::unscheduleUpdate(Node* target) {
-    auto it = updateOf_.find(target);
-    if (it == updateOf_.end()) return;
+    Owned* o = byTarget_.find(target);
+    if (!o || !o->update) return;
+    Update* u = o->update;
     // Callbacks go now, not at the next sweep, and only once the lists are consistent: a release
     // may destroy nodes, which call back in here.
-    TimerFn released = it->second->running ? TimerFn() : std::move(it->second->fn);
-    it->second->dead = true;
+    TimerFn released = u->running ? TimerFn() : std::move(u->fn);
+    u->dead = true;
     ++deadUpdates_;
-    updateOf_.erase(it);
+    o->update = nullptr;
+    if (!o->timers) byTarget_.erase(target);
     compactIfSparse();
 }
 
@@ -58,10 +97,7 @@ void Scheduler::kill(Timer* t) {
     TimerFn released = t->running ? TimerFn() : std::move(t->fn);
     t->dead = true;
     ++deadTimers_;
-    auto it = byTarget_.find(t->target);
-    if (it == byTarget_.end()) return;
-    std::erase(it->second, t);
-    if (it->second.empty()) byTarget_.erase(it);
+    unlink(t);
 }
 
 void Scheduler::unschedule(Node* target, std::string_view key) {
@@ -72,16 +108,28 @@ void Scheduler::unschedule(Node* target, std::string_view key) {
 }
 
 void Scheduler::unscheduleAll(Node* target) {
-    std::vector<TimerFn> released;
-    auto it = byTarget_.find(target);
-    if (it != byTarget_.end()) {
-        for (Timer* t : it->second) {
-            t->dead = true;
-            ++deadTimers_;
-            if (!t->running) released.push_back(std::move(t->fn));
-        }
-        byTarget_.erase(it);
+    Owned* o = byTarget_.find(target);
+    if (!o) return;
+    Timer* head = o->timers;
+    o->timers = nullptr;
+    if (!o->update) byTarget_.erase(target);
+    // Every timer is dead before any callback is released: a release may destroy nodes that call
+    // back in. The entries stay until the releases are over.
+    for (Timer* t = head; t; t = t->next) {
+        t->dead = true;
+        ++deadTimers_;
     }
+    ++releasing_;
+    for (Timer* t = head; t;) {
+        Timer* next = t->next;
+        t->next = t->prev = nullptr;
+        if (!t->running) {
+            TimerFn released = std::move(t->fn);
+            t->fn = nullptr;
+        }
+        t = next;
+    }
+    --releasing_;
     unscheduleUpdate(target);
     compactIfSparse();
 }
@@ -106,11 +154,21 @@ void Scheduler::compactIfSparse() {
 }
 
 void Scheduler::compact() {
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](auto& t) { return t->dead; }),
+    if (releasing_ > 0) return;
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [this](Timer* t) {
+                                     if (!t->dead) return false;
+                                     timerPool_.destroy(t);
+                                     return true;
+                                 }),
                   timers_.end());
-    updates_.erase(
-        std::remove_if(updates_.begin(), updates_.end(), [](auto& u) { return u->dead; }),
-        updates_.end());
+    updates_.erase(std::remove_if(updates_.begin(), updates_.end(),
+                                  [this](Update* u) {
+                                      if (!u->dead) return false;
+                                      updatePool_.destroy(u);
+                                      return true;
+                                  }),
+                   updates_.end());
     deadTimers_ = deadUpdates_ = 0;
 }
 
@@ -127,7 +185,7 @@ void Scheduler::update(double dt, uint64_t frame) {
     ++depth_;
     // Index loops: callbacks may add entries (they wait for the next frame) or kill any entry.
     for (size_t i = 0; i < updates_.size(); ++i) {
-        Update* u = updates_[i].get();
+        Update* u = updates_[i];
         if (u->dead || u->addedFrame >= frame || !u->target->isRunning()) continue;
         u->running = true;
         u->fn(static_cast<float>(dt));
@@ -135,7 +193,7 @@ void Scheduler::update(double dt, uint64_t frame) {
         if (u->dead) u->fn = nullptr;
     }
     for (size_t i = 0; i < timers_.size(); ++i) {
-        Timer* t = timers_[i].get();
+        Timer* t = timers_[i];
         if (t->dead || t->addedFrame >= frame || !t->target->isRunning()) continue;
         t->elapsed += dt;
         if (t->interval <= 0 && !t->once) {

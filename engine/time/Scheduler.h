@@ -10,18 +10,22 @@
 //   and to remove nodes. Timers added during a frame start counting in the next frame.
 // Threads: main thread only.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/core/Pool.h"
+#include "engine/core/PtrMap.h"
 #include "engine/scene/Node.h"
 
 namespace mt {
 
 class Scheduler {
   public:
+    Scheduler() = default;
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+    ~Scheduler();
     void schedule(Node* target, std::string_view key, float interval, TimerFn fn, unsigned repeat,
                   float delay, bool once);
     void scheduleUpdate(Node* target, TimerFn fn);
@@ -50,7 +54,9 @@ class Scheduler {
         double elapsed = 0;
         bool first = true;
         bool dead = false;
-        bool running = false;  // its callback is on the stack: released when it returns
+        bool running = false;   // its callback is on the stack: released when it returns
+        Timer* next = nullptr;  // the target's next live timer
+        Timer* prev = nullptr;  // its previous; the first's is the last
     };
     struct Update {
         Node* target;
@@ -59,22 +65,31 @@ class Scheduler {
         bool dead = false;
         bool running = false;
     };
+    // What a node owns: its first live timer and its update.
+    struct Owned {
+        Timer* timers = nullptr;
+        Update* update = nullptr;
+    };
     void kill(Timer* t);
+    void link(Timer* t);
+    void unlink(Timer* t);
     Timer* find(const Node* target, uint64_t hash, std::string_view key) const;
     // Runs a timer's callback in place; a kill from inside it releases the callback afterwards.
     void run(Timer* t, float dt);
     void compactIfSparse();
     void compact();
+    Pool<Timer> timerPool_;
+    Pool<Update> updatePool_;
     // Run order; dead entries are skipped and swept in bulk.
-    std::vector<std::unique_ptr<Timer>> timers_;
-    std::vector<std::unique_ptr<Update>> updates_;
-    // Each node's live timers by key, and its update, so removing a node costs what it owns.
-    // Keys are compared by hash, then by text; a node has a handful, so a short list beats a map.
-    std::unordered_map<const Node*, std::vector<Timer*>> byTarget_;
-    std::unordered_map<const Node*, Update*> updateOf_;
+    std::vector<Timer*> timers_;
+    std::vector<Update*> updates_;
+    // Each node's live timers and its update, so removing a node costs what it owns. Keys are
+    // compared by hash, then by text; a node has a handful, so a short list beats a map.
+    PtrMap<const Node*, Owned> byTarget_;
     size_t deadTimers_ = 0, deadUpdates_ = 0;
     uint64_t frame_ = 0;
     int depth_ = 0;
+    int releasing_ = 0;  // callbacks being released: entries are not swept under them
 };
 
 }  // namespace mt

@@ -409,6 +409,41 @@ TEST(Teardown, ReleasingAnActionThatOwnsAnotherAnimatedNode) {
     w.frames(3);
 }
 
+TEST(Teardown, ReleasingATimerThatOwnsAnotherAnimatedNode) {
+    // The same through timers: the node's timers are released one after the other, and the
+    // second one's release takes a node whose own timers, update and actions go with it.
+    World w;
+    auto n = Node::create();
+    w.layer->addChild(n);
+    int held = 0;
+    {
+        auto other = Node::create();
+        w.layer->addChild(other);
+        other->runAction(repeatForever(moveBy(1.0f, {1, 0})));
+        for (const char* k : {"a", "b", "c"}) other->schedule(k, 0.1f, [](float) {});
+        other->scheduleUpdate([](float) {});
+        RefPtr<Node> keep = other;
+        n->schedule("first", 0.5f, [&held](float) { ++held; });
+        n->schedule("owner", 0.5f, [keep](float) { keep->setVisible(false); });
+        n->schedule("last", 0.5f, [&held](float) { ++held; });
+        other->removeFromParent(false);
+    }
+    for (int i = 0; i < 40; ++i) {
+        auto filler = Node::create();
+        w.layer->addChild(filler);
+        filler->schedule("f", 1.0f, [](float) {});
+        filler->removeFromParent();
+    }
+    size_t before = Node::liveNodeCount();
+    n->removeFromParent();
+    EXPECT_EQ(Node::liveNodeCount(), before - 1);
+    EXPECT_EQ(w.e.actions().total(), 0u);
+    EXPECT_EQ(w.e.scheduler().timerCount(), 0u);
+    EXPECT_EQ(w.e.scheduler().updateCount(), 0u);
+    w.frames(40);
+    EXPECT_EQ(held, 0);
+}
+
 // A call at the head of an action run from a timer is due when the timer runs, not a frame
 // later.
 TEST(Actions, CallAtTheHeadOfAnActionRunFromATimerRunsInThatFrame) {
