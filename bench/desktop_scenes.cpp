@@ -1,4 +1,5 @@
-// Each scene in its busy state drawn by the desktop runtime (offscreen window, software renderer)
+// Each scene in its busy state drawn by the desktop runtime (offscreen window, software renderer,
+// unless SDL_VIDEODRIVER / SDL_RENDER_DRIVER say otherwise: the OpenGL figures run on an X server)
 // against a plain SDL loop drawing the same quads with the same textures, in the same run; then
 // the memory: peak resident memory per scene, and after round trips through all scenes.
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,6 +53,15 @@ void resetAll() {
     piano::resetState();
 }
 
+// CPU time of the whole process, every thread's: under a GL driver that draws on its own threads
+// (Mesa's llvmpipe) it is the drawing's work, which a loaded machine stretches less than the wall
+// clock.
+double processCpuS() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // Window size: MT_BENCH_WINDOW=WxH, default 1350x768.
 int windowW() {
     const char* e = std::getenv("MT_BENCH_WINDOW");
@@ -71,6 +82,8 @@ struct Runtime {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_RENDER_DRIVER", "software", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // Drawing is timed, not waiting for the display: no vsync unless asked for.
+        setenv("SDL_RENDER_VSYNC", "0", 0);
         char tmpl[] = "/tmp/mt-bench-XXXXXX";
         dir = mkdtemp(tmpl) ? tmpl : "/tmp";
         mt::desktop::Options o;
@@ -84,6 +97,22 @@ struct Runtime {
         rt->setPaced(false);
         rt->engine().log().setSink([](const std::string&) {});
         rt->engine().director().setAnimationInterval(1.0 / 60);
+        static bool told = false;
+        SDL_RendererInfo info{};
+        if (!told && rt->ok() && SDL_GetRendererInfo(rt->renderer().sdl(), &info) == 0) {
+            told = true;
+            // Under a GL renderer, which GL: Mesa's llvmpipe is a software one, not a GPU.
+            const char* gl = "";
+            using GetString = const unsigned char* (*)(unsigned);
+            if (SDL_GL_GetCurrentContext())
+                if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+                    if (const unsigned char* s = get(0x1F01))  // GL_RENDERER
+                        gl = reinterpret_cast<const char*>(s);
+            std::printf("video %s, renderer %s%s%s, vsync %s, window %dx%d\n",
+                        SDL_GetCurrentVideoDriver(), info.name, *gl ? " on " : "", gl,
+                        info.flags & SDL_RENDERER_PRESENTVSYNC ? "on" : "off", o.windowW,
+                        o.windowH);
+        }
     }
     ~Runtime() {
         rt.reset();
@@ -296,12 +325,15 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
     // MT_BENCH_ENGINE_ONLY=1 leaves the baselines out, for profiling the engine's frame.
     const bool baselines = !std::getenv("MT_BENCH_ENGINE_ONLY");
     double engineS = 0, plainS = 0, floorS = 0;
+    double engineCpuS = 0;
     for (auto _ : state) {
+        const double c0 = processCpuS();
         auto t0 = Clock::now();
         r.d().frame(1.0 / 60);
         ren.drawFrame(r.d());
         SDL_RenderPresent(sdl);
         auto t1 = Clock::now();
+        engineCpuS += processCpuS() - c0;
         if (baselines) drawPlain(sdl, plain);
         auto t2 = Clock::now();
         if (baselines) drawFloor(sdl, floor);
@@ -323,6 +355,7 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
         c.name, st.quads, st.culled, st.turned, st.turnMs, st.reused, st.drawMs);
     state.counters["quads"] = static_cast<double>(drawn.size());
     state.counters["engine_ms"] = engineS / n * 1e3;
+    state.counters["engine_cpu_ms"] = engineCpuS / n * 1e3;
     state.counters["plain_ms"] = plainS / n * 1e3;
     state.counters["floor_ms"] = floorS / n * 1e3;
     state.counters["engine_per_floor"] = floorS > 0 ? engineS / floorS : 0;
