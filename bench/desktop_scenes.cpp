@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -531,27 +532,41 @@ void Memory(benchmark::State& state) {
         std::vector<DrawnQuad> drawn;
         const long afterOne = statusKb("VmRSS:");
         const size_t texturesAfterOne = ren.textureCount();
-        // Where the round trips' peak is: the largest resident size and effects held seen as
-        // each scene is drawn.
+        // Where the round trips' peak is: resident size sampled every half millisecond on a
+        // thread of its own, each sample counted for the scene being made, entered or drawn.
         std::vector<long> rssMax(all.size(), 0);
-        std::vector<size_t> effectsMax(all.size(), 0);
+        std::vector<size_t> effectsAtMax(all.size(), 0);
+        std::atomic<int> current{-1};
+        std::atomic<bool> done{false};
+        std::thread sampler([&] {
+            while (!done.load()) {
+                const long kb = statusKb("VmRSS:");
+                const int i = current.load();
+                if (i >= 0 && kb > rssMax[size_t(i)]) {
+                    rssMax[size_t(i)] = kb;
+                    effectsAtMax[size_t(i)] = effectBytes();
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
         resetPeak();
         for (int k = 0; k < rounds; ++k)
             for (size_t i = 0; i < all.size(); ++i) {
+                current = int(i);
                 resetAll();
                 r.d().replaceScene(all[i].make());
                 r.frames(2);
                 if (k == 0) ren.captureQuads(&drawn);
                 draw();
                 ren.captureQuads(nullptr);
-                rssMax[i] = std::max(rssMax[i], statusKb("VmRSS:"));
-                effectsMax[i] = std::max(effectsMax[i], effectBytes());
             }
+        done = true;
+        sampler.join();
         for (size_t i = 0; i < all.size(); ++i)
             std::printf(
-                "memory: round trips, %-8s drawn at up to %6ld kB resident, %zu kB of "
-                "effects\n",
-                all[i].name, rssMax[i], effectsMax[i] / 1024);
+                "memory: round trips, %-8s (made, entered, drawn) up to %6ld kB resident, "
+                "%zu kB of effects then\n",
+                all[i].name, rssMax[i], effectsAtMax[i] / 1024);
         r.d().replaceScene(mt::Scene::create());
         r.frames(1);
         draw();

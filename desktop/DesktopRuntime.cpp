@@ -138,7 +138,9 @@ DesktopRuntime::DesktopRuntime(const Options& o, SurfaceAttributes surface) : op
     e.director().setSceneRequestObserver([this](Scene* s) {
         sceneAsked_ = SDL_GetPerformanceCounter();
         renderer_->expectScene(s);
-        if (mixer_) mixer_->ownerAsked(s, s->className(), engine_->director().getRunningScene());
+        if (mixer_)
+            mixer_->ownerAsked(s, s->className(), engine_->director().getRunningScene(),
+                               sceneKeys());
     });
     setSceneWait(!o.fixedStep);
     updateFrameSize();
@@ -586,10 +588,15 @@ void DesktopRuntime::setSceneWait(bool on, double capSeconds) {
 
 void DesktopRuntime::afterFrame() {
     if (!mixer_) return;
-    Director& d = engine_->director();
+    const Director& d = engine_->director();
+    mixer_->settle(d.getRunningScene(), sceneKeys(), d.hasPendingChange());
+}
+
+const std::vector<const void*>& DesktopRuntime::sceneKeys() {
+    const Director& d = engine_->director();
     sceneKeys_.clear();
     for (size_t i = 0; i < d.sceneStackSize(); ++i) sceneKeys_.push_back(d.sceneAt(i));
-    mixer_->settle(d.getRunningScene(), sceneKeys_, d.hasPendingChange());
+    return sceneKeys_;
 }
 
 void DesktopRuntime::runFrames(int n) {

@@ -176,7 +176,9 @@ class DesktopRuntime : public ScriptHost, public TraceSink {
     std::mutex traceMutex_;
     std::FILE* traceFile_ = nullptr;
     std::vector<uint8_t> pixels_;
-    std::vector<const void*> sceneKeys_;  // afterFrame's
+    // The director's stack, as the sound player's owners.
+    const std::vector<const void*>& sceneKeys();
+    std::vector<const void*> sceneKeys_;
 };
 
 }  // namespace mt::desktop

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <vector>
 
@@ -70,13 +71,36 @@ double statedSeconds(const AVFormatContext* fmt, const AVStream* st) {
     return 0;
 }
 
+const AVInputFormat* formatNamedBy(const std::string& file) {
+    const size_t dot = file.rfind('.');
+    if (dot == std::string::npos) return nullptr;
+    std::string ext = file.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == "mp3" || ext == "ogg" || ext == "wav") return av_find_input_format(ext.c_str());
+    return nullptr;
+}
+
+bool hasAudio(const AVFormatContext* fmt) {
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) return true;
+    return false;
+}
+
 }  // namespace
 
 bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std::string& error,
-                 double compactSeconds) {
+                 double compactSeconds, const std::atomic<bool>* cancel) {
     out = Pcm{{}, {}, rate, channels};
     Decoding d;
-    int rc = avformat_open_input(&d.fmt, file.c_str(), nullptr, nullptr);
+    // The pack's files say what they are by their ending: probing every format libav knows
+    // instead would cost time and megabytes of its code for each sound. A file that is not what
+    // its name says is probed after all.
+    int rc = -1;
+    if (const AVInputFormat* named = formatNamedBy(file)) {
+        rc = avformat_open_input(&d.fmt, file.c_str(), named, nullptr);
+        if (rc >= 0 && !hasAudio(d.fmt)) avformat_close_input(&d.fmt), rc = -1;
+    }
+    if (rc < 0) rc = avformat_open_input(&d.fmt, file.c_str(), nullptr, nullptr);
     if (rc < 0) {
         error = avError(rc);
         return false;
@@ -153,6 +177,12 @@ bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std:
         return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
     };
     while ((rc = av_read_frame(d.fmt, d.pkt)) >= 0) {
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            av_packet_unref(d.pkt);
+            error = "cancelled";
+            out = Pcm{};
+            return false;
+        }
         if (d.pkt->stream_index == stream) {
             int sent = avcodec_send_packet(d.dec, d.pkt);
             av_packet_unref(d.pkt);

@@ -2,6 +2,7 @@
 // Decodes a whole sound file to interleaved float PCM at the device's rate and channel count with
 // libav. The decoder drops the encoder delay and padding that MP3 files declare (their LAME tag),
 // so the first sample of a note is its onset and a note carries no silence at its end.
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,10 +18,10 @@ struct Pcm {
     }
 };
 
-// False with `error` set when the file cannot be read or decoded. A sound whose file says it
-// lasts at least `compactSeconds` (0: none) is held in `compact`, at half the size; louder than
-// full scale it is clipped there.
+// False with `error` set when the file cannot be read or decoded, or once `cancel` is set. A
+// sound whose file says it lasts at least `compactSeconds` (0: none) is held in `compact`, at
+// half the size; louder than full scale it is clipped there.
 bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std::string& error,
-                 double compactSeconds = 0);
+                 double compactSeconds = 0, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace mt::desktop

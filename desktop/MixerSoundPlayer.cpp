@@ -132,9 +132,12 @@ void MixerSoundPlayer::preloadLoop() {
         }
         std::string path = std::move(preloads_.front());
         preloads_.pop_front();
+        loading_ = path;
+        cancelLoad_ = false;
         lock.unlock();
-        load(path);
+        load(path, &cancelLoad_);
         lock.lock();
+        loading_.clear();
         pending_.erase(path);
         preloaded_.notify_all();
     }
@@ -153,7 +156,7 @@ void MixerSoundPlayer::stopPreloads() {
     preloaded_.notify_all();
 }
 
-Mix_Chunk* MixerSoundPlayer::load(const std::string& path) {
+Mix_Chunk* MixerSoundPlayer::load(const std::string& path, const std::atomic<bool>* cancel) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = chunks_.find(path);
@@ -182,7 +185,12 @@ Mix_Chunk* MixerSoundPlayer::load(const std::string& path) {
     // Decoding happens outside the lock so the main thread never waits for the loader's file.
     if (assets_.check(path, "sound")) {
         const std::string file = assets_.fullPath(path);
-        c = decoded(file, why, kept);
+        c = decoded(file, why, kept, cancel);
+        // No longer wanted: nothing is kept, nothing is said, a later ask decodes it again.
+        if (cancel && cancel->load()) {
+            if (c) Mix_FreeChunk(c);
+            return nullptr;
+        }
         // The file is opened and closed here: the mixer does not release it when decoding fails.
         if (!c) {
             if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
@@ -205,13 +213,13 @@ Mix_Chunk* MixerSoundPlayer::load(const std::string& path) {
     return it->second;
 }
 
-Mix_Chunk* MixerSoundPlayer::decoded(const std::string& file, std::string& why,
-                                     Samples& keep) const {
+Mix_Chunk* MixerSoundPlayer::decoded(const std::string& file, std::string& why, Samples& keep,
+                                     const std::atomic<bool>* cancel) const {
     // libav drops the encoder delay and padding of MP3 files, which the mixer's own decoder
     // keeps: with it every note would start about 25 ms late.
     if (format_ != AUDIO_F32SYS || channels_ <= 0) return nullptr;
     Pcm pcm;
-    if (!decodeSound(file, freq_, channels_, pcm, why, kCompactSeconds)) return nullptr;
+    if (!decodeSound(file, freq_, channels_, pcm, why, kCompactSeconds, cancel)) return nullptr;
     const size_t bytes = pcm.frames() * size_t(channels_) * sizeof(float);
     if (bytes > 0xFFFFFFFFu) {
         why = "the sound is too long";
@@ -549,10 +557,14 @@ void MixerSoundPlayer::remember(const std::string& path, std::vector<std::string
     if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
 }
 
-void MixerSoundPlayer::ownerAsked(Owner o, const std::string& kind, Owner running) {
+void MixerSoundPlayer::ownerAsked(Owner o, const std::string& kind, Owner running,
+                                  const std::vector<Owner>& stack) {
     if (!tied_ || !o) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // A new scene where one that left was (same address) does not inherit its effects.
+        if (std::find(stack.begin(), stack.end(), o) == stack.end())
+            retire([o](Owner other) { return other == o; });
         requested_.insert(o);
         kinds_[o] = kind;
         for (const std::string& p : askedPreloads_) claim(p, o);
@@ -586,7 +598,9 @@ void MixerSoundPlayer::dropUnowned(const std::string& path) {
         preloads_.erase(queued);
         pending_.erase(path);
     } else if (pending_.count(path)) {
-        dropWhenLoaded_.insert(path);  // the main thread does not wait for the decoder
+        // Being decoded: stopped there; the main thread does not wait for it.
+        if (loading_ == path) cancelLoad_ = true;
+        dropWhenLoaded_.insert(path);
         return;
     }
     auto it = chunks_.find(path);
@@ -610,6 +624,31 @@ bool MixerSoundPlayer::sounding(const Mix_Chunk* c) const {
     return false;
 }
 
+void MixerSoundPlayer::retire(const std::function<bool(Owner)>& dead) {
+    // Each kind of scene that left remembers what it used, for its next visit.
+    for (auto k = kinds_.begin(); k != kinds_.end();) {
+        if (!dead(k->first)) {
+            ++k;
+            continue;
+        }
+        std::vector<std::string>& used = lastVisit_[k->second];
+        used.clear();
+        for (auto& [path, c] : claims_)
+            if (c.owners.count(k->first)) used.push_back(path);
+        k = kinds_.erase(k);
+    }
+    for (auto c = claims_.begin(); c != claims_.end();) {
+        for (auto o = c->second.owners.begin(); o != c->second.owners.end();)
+            o = dead(*o) ? c->second.owners.erase(o) : std::next(o);
+        if (c->second.owners.empty() && !c->second.game) {
+            dropUnowned(c->first);
+            c = claims_.erase(c);
+        } else {
+            ++c;
+        }
+    }
+}
+
 void MixerSoundPlayer::settle(Owner running, const std::vector<Owner>& alive, bool changePending) {
     if (!tied_) return;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -625,28 +664,7 @@ void MixerSoundPlayer::settle(Owner running, const std::vector<Owner>& alive, bo
     auto isAlive = [&](Owner o) { return std::binary_search(now.begin(), now.end(), o); };
     if (now != alive_) {
         alive_ = now;
-        // Each kind of scene that left remembers what it used, for its next visit.
-        for (auto k = kinds_.begin(); k != kinds_.end();) {
-            if (isAlive(k->first)) {
-                ++k;
-                continue;
-            }
-            std::vector<std::string>& used = lastVisit_[k->second];
-            used.clear();
-            for (auto& [path, c] : claims_)
-                if (c.owners.count(k->first)) used.push_back(path);
-            k = kinds_.erase(k);
-        }
-        for (auto c = claims_.begin(); c != claims_.end();) {
-            for (auto o = c->second.owners.begin(); o != c->second.owners.end();)
-                o = isAlive(*o) ? std::next(o) : c->second.owners.erase(o);
-            if (c->second.owners.empty() && !c->second.game) {
-                dropUnowned(c->first);
-                c = claims_.erase(c);
-            } else {
-                ++c;
-            }
-        }
+        retire([&](Owner o) { return !isAlive(o); });
     }
     // Decoded since they lost their owners: unloaded now, unless asked for again.
     for (auto p = dropWhenLoaded_.begin(); p != dropWhenLoaded_.end();) {

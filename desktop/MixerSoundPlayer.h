@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -72,10 +73,11 @@ class MixerSoundPlayer : public SoundPlayer {
     using Owner = const void*;
     void tieEffectsToOwners() { tied_ = true; }
     // A scene was asked for, its set-up just run, while `running` runs (whose are the plays so
-    // far). Besides its own preloads it takes the effects of a scene of the same kind that is
-    // alive, or else of the last one that left; the latter are preloaded again, so its first
-    // touches sound in time.
-    void ownerAsked(Owner o, const std::string& kind, Owner running);
+    // far) and `stack` is alive. Besides its own preloads it takes the effects of a scene of the
+    // same kind that is alive, or else of the last one that left; the latter are preloaded
+    // again, so its first touches sound in time.
+    void ownerAsked(Owner o, const std::string& kind, Owner running,
+                    const std::vector<Owner>& stack);
     // After each frame: what was asked for since belongs to `running`; effects none of whose
     // owners is in `alive` (nor asked for while `changePending`) are unloaded; unloaded effects
     // that have stopped sounding are freed.
@@ -134,10 +136,12 @@ class MixerSoundPlayer : public SoundPlayer {
 
     // The decoded effect; waits for a preload of it that is under way.
     Mix_Chunk* chunk(const std::string& path);
-    Mix_Chunk* load(const std::string& path);
+    // Decodes the effect unless it is in the cache; `cancel`, when set, stops the decoding.
+    Mix_Chunk* load(const std::string& path, const std::atomic<bool>* cancel = nullptr);
     void preloadLoop();
     void stopPreloads();
-    Mix_Chunk* decoded(const std::string& file, std::string& why, Samples& keep) const;
+    Mix_Chunk* decoded(const std::string& file, std::string& why, Samples& keep,
+                       const std::atomic<bool>* cancel) const;
     Mix_Chunk* pitched(const std::string& path, Mix_Chunk* base, float pitch);
     Mix_Music* musicData(const std::string& path);
     void traceEvent(const char* ev, const char* op, const std::string& path, unsigned id);
@@ -148,6 +152,8 @@ class MixerSoundPlayer : public SoundPlayer {
     void queuePreload(const std::string& path);    // mutex_ held
     void claim(const std::string& path, Owner o);  // mutex_ held
     void dropUnowned(const std::string& path);     // mutex_ held
+    // Forgets the owners `dead` names; what none of the others holds is unloaded. mutex_ held.
+    void retire(const std::function<bool(Owner)>& dead);
     void remember(const std::string& path, std::vector<std::string>& list) const;
     void applyMusicVolume();
     void releaseThreadState() const;
@@ -178,6 +184,8 @@ class MixerSoundPlayer : public SoundPlayer {
     // does not wait for its long sounds. `pending_` holds those queued or being decoded.
     std::deque<std::string> preloads_;
     std::set<std::string> pending_;
+    std::string loading_;                  // the one being decoded now
+    std::atomic<bool> cancelLoad_{false};  // its owners left while it was decoded
     std::condition_variable preloaded_, wakeLoader_;
     std::thread loader_;
     bool stopLoader_ = false;

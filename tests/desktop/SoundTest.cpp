@@ -338,3 +338,28 @@ TEST(DesktopSound, ALongEffectIsHeldAtHalfSizeAndStillPlaysPitchedAndLooped) {
     mixer.unloadEffect("song.wav");
     EXPECT_EQ(mixer.heldEffectBytes(), 0u);
 }
+
+TEST(DesktopSceneSounds, PreloadsOfASceneThatLeftAtOnceAreDroppedQueuedOrMidWayWithoutAWord) {
+    Desk d(320, 200);
+    std::vector<std::string> songs;
+    for (int i = 0; i < 4; ++i) {
+        songs.push_back("song" + std::to_string(i) + ".wav");
+        writeWav(d.dir / songs.back(), 12.0, 200 + 50 * i);
+    }
+    auto& mixer = mixerOf(d);
+    mt::Director& dir = d.director();
+    dir.runWithScene(asking(songs));
+    d.rt->runFrames(1);
+    dir.replaceScene(asking<OtherLayer>());
+    ASSERT_TRUE(eventually(
+        [&] {
+            return std::none_of(songs.begin(), songs.end(),
+                                [&](const std::string& s) { return mixer.holdsEffect(s); });
+        },
+        d.rt.get()));
+    EXPECT_EQ(mixer.heldEffectBytes(), 0u);
+    EXPECT_TRUE(d.logs.empty()) << d.logs.front();
+    // Not taken for a broken file: it plays when asked for again.
+    d.engine().sound().playEffect(songs[0], false, 1, 0, 1);
+    EXPECT_EQ(mixer.playingEffects(), 1);
+}
