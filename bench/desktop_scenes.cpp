@@ -373,11 +373,15 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
 // after those). The change waits at the runtime's gate while the scene's pictures come in (at
 // most DesktopRuntime::kSceneWaitCap); through a half-second fade, as the menu opens scenes, the
 // new scene shows half-way. Each figure is the work of a frame (the engine's frame, drawing,
-// present); the request counts in the frame it precedes.
+// present); the request counts in the frame it precedes. Figures are medians over the fresh starts
+// (MT_BENCH_STARTS), the worst start printed beside them.
 void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
-    double worstMs = 0, firstMs = 0, steadyMs = 0, waitMs = 0, shownMs = 0;
-    uint64_t waitFrames = 0;
+    // Each figure is the median over the fresh starts: one start descheduled by the machine's
+    // load does not make the figure.
+    std::vector<double> worsts, firsts, steadies, waits, showns, waitFramesAll;
     for (auto _ : state) {
+        double waitMs = 0, firstMs = 0, shownMs = 0;
+        uint64_t waitFrames = 0;
         resetAll();
         Runtime r;
         if (!r.rt->ok()) {
@@ -445,8 +449,13 @@ void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
         std::vector<double> steady;
         for (int i = 0; i < 60; ++i) steady.push_back(frame());
         std::sort(steady.begin(), steady.end());
-        worstMs = worst;
-        steadyMs = steady[steady.size() / 2];
+        const double steadyMs = steady[steady.size() / 2];
+        worsts.push_back(worst);
+        firsts.push_back(firstMs);
+        steadies.push_back(steadyMs);
+        waits.push_back(waitMs);
+        showns.push_back(shownMs);
+        waitFramesAll.push_back(static_cast<double>(waitFrames));
         if (verbose > 1) {
             const mt::desktop::DrawStats& st = ren.lastStats();
             std::printf("    steady: %d turned (%.1f ms), %d from still copies\n", st.turned,
@@ -460,17 +469,28 @@ void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
                 worstStats.turned, worstStats.turnMs, worstStats.prepareMs);
         state.SetIterationTime(worst / 1e3);
     }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double worstMs = median(worsts), firstMs = median(firsts), steadyMs = median(steadies);
+    const double waitMs = median(waits), shownMs = median(showns);
+    const auto waitFrames = static_cast<unsigned long long>(median(waitFramesAll));
     state.counters["worst_ms"] = worstMs;
     state.counters["first_ms"] = firstMs;
     state.counters["steady_ms"] = steadyMs;
     state.counters["over_steady_ms"] = worstMs - steadyMs;
     state.counters["wait_ms"] = waitMs;
     state.counters["wait_frames"] = static_cast<double>(waitFrames);
+    const double worstMax = worsts.empty() ? 0 : *std::max_element(worsts.begin(), worsts.end());
+    state.counters["worst_max_ms"] = worstMax;
     std::printf(
         "first frame %-8s %-6s worst %.2f ms (the first shown %.2f), steady %.2f ms, over steady "
-        "%+.2f ms; waited %.0f ms (%llu frames), shown %.0f ms after the request\n",
+        "%+.2f ms; waited %.0f ms (%llu frames), shown %.0f ms after the request; worst of %zu "
+        "starts %.2f ms\n",
         c.name, fade ? "fade" : "direct", worstMs, firstMs, steadyMs, worstMs - steadyMs, waitMs,
-        static_cast<unsigned long long>(waitFrames), shownMs);
+        waitFrames, shownMs, worsts.size(), worstMax);
 }
 
 long statusKb(const char* field) {

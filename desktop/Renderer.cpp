@@ -76,6 +76,7 @@ Renderer::~Renderer() {
     for (auto& t : workers_) t.join();
     for (auto& [path, d] : decoded_)
         if (d.surface) SDL_FreeSurface(d.surface);
+    for (SDL_Surface* sf : spent_) SDL_FreeSurface(sf);
     videos_.clear();
     for (auto& [key, p] : prepared_) SDL_DestroyTexture(p.tex);
     for (auto& p : spare_) SDL_DestroyTexture(p.tex);
@@ -108,13 +109,24 @@ Renderer::Decoded Renderer::decode(const std::string& path) const {
 void Renderer::workerLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || (!held_ && !queue_.empty()); });
+        wake_.wait(lock,
+                   [this] { return stop_ || !spent_.empty() || (!held_ && !queue_.empty()); });
         if (stop_) {
             lock.unlock();
             // Decoding leaves SDL an error message for this thread, which SDL did not start.
             SDL_TLSCleanup();
             return;
         }
+        if (!spent_.empty()) {
+            // Unmapping a decoded picture's pixels costs the main thread a frame's worth a scene.
+            std::vector<SDL_Surface*> spent;
+            spent.swap(spent_);
+            lock.unlock();
+            for (SDL_Surface* sf : spent) SDL_FreeSurface(sf);
+            lock.lock();
+            continue;
+        }
+        if (held_ || queue_.empty()) continue;
         std::string path = std::move(queue_.front());
         queue_.pop_front();
         lock.unlock();
@@ -241,7 +253,15 @@ Renderer::Picture& Renderer::load(const std::string& path) {
             p.tex = SDL_CreateTextureFromSurface(r_, d.surface);
         }
         if (!p.tex) d.error = SDL_GetError();
-        SDL_FreeSurface(d.surface);
+        if (workers_.empty()) {
+            SDL_FreeSurface(d.surface);
+        } else {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                spent_.push_back(d.surface);
+            }
+            wake_.notify_one();
+        }
     }
     if (p.tex) {
         SDL_SetTextureBlendMode(p.tex, SDL_BLENDMODE_BLEND);

@@ -214,6 +214,7 @@ class Renderer {
     std::condition_variable wake_, finished_;
     std::deque<std::string> queue_;
     std::unordered_map<std::string, Decoded> decoded_;
+    std::vector<SDL_Surface*> spent_;  // decoded pixels copied into textures, freed by a worker
     std::vector<std::thread> workers_;
     bool stop_ = false, held_ = false;
     // Threads that share the rows of a large turned picture with the main thread.
