@@ -7,14 +7,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "desktop/Compositor.h"
 #include "desktop/DesktopRuntime.h"
+#include "desktop/QuadRaster.h"
 #include "desktop/Renderer.h"
+#include "desktop/Simd.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/SceneHelpers.h"
 #include "engine/scene/Sprite.h"
@@ -119,8 +123,48 @@ void DesktopDraw(benchmark::State& state) {
     std::filesystem::remove_all(dir, ec);
 }
 
+// One thread turning a large picture (as the menu's ground: 1760 x 1760, 10 degrees, 1.42 window
+// pixels a picture pixel) over a 1920 x 640 part of the window and blending it in; the narrow
+// (SSE2, arg 0) and wide (AVX2, arg 1) forms. Reports million window pixels a second.
+void Turn(benchmark::State& state) {
+    mt::desktop::setWideSimd(state.range(0) != 0);
+    if (state.range(0) && !mt::desktop::wideSimd()) {
+        state.SkipWithError("no AVX2 here");
+        return;
+    }
+    constexpr int P = 1760, W = 1920, H = 640;  // whole bands of 16 rows
+    std::vector<uint32_t> pic(static_cast<size_t>(P) * P);
+    for (int y = 0; y < P; ++y)
+        for (int x = 0; x < P; ++x)
+            pic[static_cast<size_t>(y) * P + x] =
+                0xFF000000u | static_cast<uint32_t>((x * 7) & 0xFF) << 16 |
+                static_cast<uint32_t>((y * 3) & 0xFF) << 8 | static_cast<uint32_t>((x ^ y) & 0xFF);
+    const mt::desktop::PictureView view{pic.data(), P, P, P};
+    mt::desktop::QuadMap m;
+    const double k = 1 / 1.42, c = std::cos(0.1745) * k, s = std::sin(0.1745) * k;
+    m.sx = c, m.sy = s, m.s0 = 200;
+    m.tx = -s, m.ty = c, m.t0 = 400;
+    m.right = P, m.bottom = P;
+    std::vector<uint32_t> row(static_cast<size_t>(W) * 16), out(static_cast<size_t>(W) * H);
+    std::vector<int> spans(32);
+    for (auto _ : state) {
+        for (int y = 0; y < H; y += 16) {
+            mt::desktop::rasterQuad(view, m, 0, y, W, 16, row.data(), W, spans.data());
+            for (int r = 0; r < 16; ++r)
+                mt::desktop::blend::over(out.data() + static_cast<size_t>(y + r) * W,
+                                         row.data() + static_cast<size_t>(r) * W, W, {});
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["Mpx_per_s"] = benchmark::Counter(
+        static_cast<double>(W) * H * static_cast<double>(state.iterations()) / 1e6,
+        benchmark::Counter::kIsRate);
+    mt::desktop::setWideSimd(true);
+}
+
 }  // namespace
 
+BENCHMARK(Turn)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DesktopDraw)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -24,6 +24,7 @@
 #include "desktop/DesktopRuntime.h"
 #include "desktop/MixerSoundPlayer.h"
 #include "desktop/Renderer.h"
+#include "desktop/Simd.h"
 #include "engine/input/TouchDispatcher.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
@@ -360,6 +361,10 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
     state.counters["plain_ms"] = plainS / n * 1e3;
     state.counters["floor_ms"] = floorS / n * 1e3;
     state.counters["engine_per_floor"] = floorS > 0 ? engineS / floorS : 0;
+    if (!baselines) {
+        std::printf("%-8s %dx%d engine %.2f ms\n", c.name, ow, oh, engineS / n * 1e3);
+        return;
+    }
     std::printf(
         "%-8s %dx%d %4zu quads (%zu on the window): engine %.2f ms, plain SDL %.2f ms, floor "
         "%.2f ms; engine/floor %.2f\n",
@@ -609,6 +614,8 @@ void Memory(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // MT_BENCH_NARROW=1: the SSE2 forms only, as on processors without AVX2.
+    if (const char* e = std::getenv("MT_BENCH_NARROW"); e && *e) mt::desktop::setWideSimd(false);
     static const std::vector<SceneCase> all = scenes();
     for (const SceneCase& c : all)
         benchmark::RegisterBenchmark((std::string("SceneDraw/") + c.name).c_str(),

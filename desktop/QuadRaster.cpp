@@ -1,10 +1,14 @@
 #include "desktop/QuadRaster.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "desktop/Simd.h"
+
+#define MT_AVX2 __attribute__((target("avx2")))
 
 namespace mt::desktop {
 
@@ -38,6 +42,94 @@ inline uint32_t bilinear(const uint32_t* p, size_t pitch, uint32_t fx, uint32_t 
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srli_epi16(v, 8), zero)));
 }
 
+// Two texel pairs (p[0], p[1]) and (q[0], q[1]) side by side.
+MT_AVX2 inline __m128i pairs(const uint32_t* p, const uint32_t* q) {
+    const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(q)));
+}
+
+// Texel pairs (left, right) of pixels 0 1 | 4 5 into lo and of 2 3 | 6 7 into hi, from the row
+// `off` below the pixels' top-left texels.
+MT_AVX2 inline void texelRows(const uint32_t* const* p, size_t off, __m256& lo, __m256& hi) {
+    lo = _mm256_castsi256_ps(_mm256_inserti128_si256(
+        _mm256_castsi128_si256(pairs(p[0] + off, p[1] + off)), pairs(p[4] + off, p[5] + off), 1));
+    hi = _mm256_castsi256_ps(_mm256_inserti128_si256(
+        _mm256_castsi128_si256(pairs(p[2] + off, p[3] + off)), pairs(p[6] + off, p[7] + off), 1));
+}
+
+// l * (256 - f) + r * f, over 256, in 16-bit lanes.
+MT_AVX2 inline __m256i lerp16(__m256i l, __m256i r, __m256i f) {
+    const __m256i g = _mm256_sub_epi16(_mm256_set1_epi16(256), f);
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(l, g), _mm256_mullo_epi16(r, f)),
+                             8);
+}
+
+// The inner run of a row eight pixels at a time, with bilinear()'s sums, so its results; returns
+// where it stopped, fs and ft moved on. Unpacked from bytes, the pixels sit in the order 0 1 | 4 5
+// in one register and 2 3 | 6 7 in the other, each over four 16-bit channel lanes; the weights
+// are kept in that order.
+MT_AVX2 int bilinearRun(uint32_t* dst, int x, int end, int32_t& fsIo, int32_t& ftIo, int32_t dsx,
+                        int32_t dtx, const uint32_t* px, size_t pitch) {
+    // Kept in registers: dst's pixels could otherwise be taken for them.
+    int32_t fs = fsIo, ft = ftIo;
+    // The low 16 bits of each pixel's position; the top 8 of them are its weight. Stepped on
+    // modulo 2^16 they stay exact.
+    const __m256i orderA = _mm256_setr_epi16(0, 0, 0, 0, 1, 1, 1, 1, 4, 4, 4, 4, 5, 5, 5, 5);
+    const __m256i orderB = _mm256_setr_epi16(2, 2, 2, 2, 3, 3, 3, 3, 6, 6, 6, 6, 7, 7, 7, 7);
+    const __m256i ds = _mm256_set1_epi16(static_cast<short>(dsx));
+    const __m256i dt = _mm256_set1_epi16(static_cast<short>(dtx));
+    const __m256i s0 = _mm256_set1_epi16(static_cast<short>(fs));
+    const __m256i t0 = _mm256_set1_epi16(static_cast<short>(ft));
+    __m256i sA = _mm256_add_epi16(s0, _mm256_mullo_epi16(orderA, ds));
+    __m256i sB = _mm256_add_epi16(s0, _mm256_mullo_epi16(orderB, ds));
+    __m256i tA = _mm256_add_epi16(t0, _mm256_mullo_epi16(orderA, dt));
+    __m256i tB = _mm256_add_epi16(t0, _mm256_mullo_epi16(orderB, dt));
+    const __m256i stepS = _mm256_set1_epi16(static_cast<short>(static_cast<uint32_t>(8 * dsx)));
+    const __m256i stepT = _mm256_set1_epi16(static_cast<short>(static_cast<uint32_t>(8 * dtx)));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i offS = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dsx));
+    const __m256i offT = _mm256_mullo_epi32(lane, _mm256_set1_epi32(dtx));
+    const __m256i rowStep = _mm256_set1_epi32(static_cast<int>(pitch));
+    for (; x + 8 <= end; x += 8) {
+        // Each pixel's top-left texel, as an offset into the picture.
+        alignas(32) int32_t at[8];
+        const __m256i sv = _mm256_add_epi32(_mm256_set1_epi32(fs), offS);
+        const __m256i tv = _mm256_add_epi32(_mm256_set1_epi32(ft), offT);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(tv, 16), rowStep),
+                                            _mm256_srai_epi32(sv, 16)));
+        fs += 8 * dsx;
+        ft += 8 * dtx;
+        const uint32_t* p[8];
+        for (int i = 0; i < 8; ++i) p[i] = px + at[i];
+        __m256 a, b, c, d;
+        texelRows(p, 0, a, b);
+        texelRows(p, pitch, c, d);
+        // Left and right texels of pixels 0 1 2 3 | 4 5 6 7.
+        const __m256i tl = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+        const __m256i tr = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD));
+        const __m256i bl = _mm256_castps_si256(_mm256_shuffle_ps(c, d, 0x88));
+        const __m256i br = _mm256_castps_si256(_mm256_shuffle_ps(c, d, 0xDD));
+        const __m256i fxA = _mm256_srli_epi16(sA, 8), fxB = _mm256_srli_epi16(sB, 8);
+        const __m256i fyA = _mm256_srli_epi16(tA, 8), fyB = _mm256_srli_epi16(tB, 8);
+        const __m256i vA = lerp16(
+            lerp16(_mm256_unpacklo_epi8(tl, zero), _mm256_unpacklo_epi8(tr, zero), fxA),
+            lerp16(_mm256_unpacklo_epi8(bl, zero), _mm256_unpacklo_epi8(br, zero), fxA), fyA);
+        const __m256i vB = lerp16(
+            lerp16(_mm256_unpackhi_epi8(tl, zero), _mm256_unpackhi_epi8(tr, zero), fxB),
+            lerp16(_mm256_unpackhi_epi8(bl, zero), _mm256_unpackhi_epi8(br, zero), fxB), fyB);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_packus_epi16(vA, vB));
+        sA = _mm256_add_epi16(sA, stepS);
+        sB = _mm256_add_epi16(sB, stepS);
+        tA = _mm256_add_epi16(tA, stepT);
+        tB = _mm256_add_epi16(tB, stepT);
+    }
+    fsIo = fs;
+    ftIo = ft;
+    return x;
+}
+
 // Narrows [from, to) to the columns where lo <= a + b * x < hi (with a pixel of slack), within
 // [xs, xe).
 void span(double a, double b, double lo, double hi, int xs, int xe, int& from, int& to) {
@@ -65,6 +157,7 @@ void rasterQuad(const PictureView& pic, const QuadMap& m, int x0, int y0, int w,
     const int left = std::max(0, m.left), top = std::max(0, m.top);
     const int right = std::min(pic.w, m.right), bottom = std::min(pic.h, m.bottom);
     const size_t pitch = static_cast<size_t>(pic.pitch);
+    const bool wide = wideSimd();
     if (right <= left || bottom <= top) {
         for (int row = 0; row < h; ++row)
             std::memset(out + static_cast<size_t>(row) * static_cast<size_t>(outPitch), 0,
@@ -151,7 +244,9 @@ void rasterQuad(const PictureView& pic, const QuadMap& m, int x0, int y0, int w,
         for (int x = from; x < a; ++x) edge(x);
         int32_t fs = static_cast<int32_t>(std::lround(sAt(a) * kOne)) - half;
         int32_t ft = static_cast<int32_t>(std::lround(tAt(a) * kOne)) - half;
-        for (int x = a; x < b; ++x, fs += dsx, ft += dtx) {
+        int x = a;
+        if (wide) x = bilinearRun(dst, x, b, fs, ft, dsx, dtx, pic.px, pitch);
+        for (; x < b; ++x, fs += dsx, ft += dtx) {
             const uint32_t* p =
                 pic.px + static_cast<size_t>(ft >> 16) * pitch + static_cast<size_t>(fs >> 16);
             dst[x] = bilinear(p, pitch, static_cast<uint32_t>(fs >> 8) & 0xFFu,

@@ -181,3 +181,45 @@ TEST_F(SimdLevels, FrameDrawnInBandsMatchesTheRequestsDrawnInOrder) {
         }
     });
 }
+
+TEST_F(SimdLevels, TurningGivesTheSamePixelsAtBothWidths) {
+    if (!mt::desktop::wideSimd()) GTEST_SKIP() << "no AVX2 here";
+    std::mt19937 rng(11);
+    std::vector<uint32_t> picture(61 * 47);
+    for (uint32_t& px : picture) px = rng();
+    const PictureView pic{picture.data(), 61, 47, 61};
+    struct Case {
+        const char* name;
+        double angle, scale;
+        bool mirrored, hard;
+    };
+    const Case cases[] = {
+        {"turned and shrunk", 0.4, 1.7, false, false},
+        {"turned and grown", -2.2, 0.45, false, false},
+        {"mirrored, grown", 0, 0.6, true, true},
+        {"nearly level", 0.003, 1.0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuadMap m;
+        const double k = c.scale, cs = std::cos(c.angle) * k, sn = std::sin(c.angle) * k;
+        // The picture's middle at the region's.
+        m.sx = c.mirrored ? -cs : cs, m.sy = sn, m.s0 = 30 - m.sx * 43 - m.sy * 48;
+        m.tx = -sn, m.ty = cs, m.t0 = 23 - m.tx * 43 - m.ty * 48;
+        m.left = 3, m.top = 2, m.right = 58, m.bottom = 45;
+        m.hardEdges = c.hard;
+        std::vector<uint32_t> narrow(100 * 90), wide(narrow.size());
+        std::vector<int> spansN(180), spansW(180);
+        mt::desktop::setWideSimd(false);
+        mt::desktop::rasterQuad(pic, m, -7, 3, 100, 90, narrow.data(), 100, spansN.data());
+        mt::desktop::setWideSimd(true);
+        mt::desktop::rasterQuad(pic, m, -7, 3, 100, 90, wide.data(), 100, spansW.data());
+        EXPECT_EQ(spansN, spansW);
+        size_t drawn = 0;
+        for (size_t i = 0; i < narrow.size(); ++i) {
+            ASSERT_EQ(narrow[i], wide[i]) << "pixel " << i % 100 << "," << i / 100;
+            drawn += narrow[i] != 0;
+        }
+        EXPECT_GT(drawn, 500u);  // the quad is on the region
+    }
+}
