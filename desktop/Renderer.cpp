@@ -500,7 +500,7 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
         ++stats_.blits;
         if (directFrame_) {
             compositor_->copy(pixelsOf(p), src.x, src.y, {dst.x, dst.y, dst.w, dst.h}, mod,
-                              p.opaque);
+                              opaquePart(p, src.x, src.y, src.w, src.h));
             return;
         }
         SDL_SetTextureBlendMode(t,
@@ -592,7 +592,7 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
         } else {
             rasterQuad(view, m, clip.x, clip.y, clip.w, clip.h, pixels, pitch / 4);
         }
-        if (hard && p.opaque) {
+        if (hard && opaquePart(p, left, top, right - left, bottom - top)) {
             made.opaque = true;
             for (int y = 0; y < clip.h && made.opaque; ++y) {
                 const auto* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(out) +
@@ -637,10 +637,31 @@ PictureView Renderer::pixelsOf(const Picture& p) {
     return {static_cast<const uint32_t*>(px), p.w, p.h, pitch / 4};
 }
 
+bool Renderer::opaquePart(Picture& p, int x, int y, int w, int h) {
+    // The sky is part of an atlas whose clouds are not opaque; drawn opaque, nothing under it is.
+    if (p.opaque) return true;
+    for (const auto& part : p.parts)
+        if (part[0] == x && part[1] == y && part[2] == w && part[3] == h) return part[4] != 0;
+    // A few parts a picture: a sprite sheet's many frames are taken as not opaque.
+    if (p.parts.size() >= 8) return false;
+    const PictureView v = pixelsOf(p);
+    bool opaque = v.px && x >= 0 && y >= 0 && w > 0 && h > 0 && x + w <= v.w && y + h <= v.h;
+    for (int r = y; opaque && r < y + h; ++r) {
+        const uint32_t* row = v.px + static_cast<size_t>(r) * static_cast<size_t>(v.pitch);
+        for (int c = x; c < x + w; ++c)
+            if ((row[c] >> 24) != 0xFF) {
+                opaque = false;
+                break;
+            }
+    }
+    p.parts.push_back({x, y, w, h, opaque ? 1 : 0});
+    return opaque;
+}
+
 RowPool& Renderer::rows() {
     if (!rows_) {
         // Players' machines have 4 to 8 cores; more threads than that gain little for a frame.
-        unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u) - 1;
+        unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
         rows_ = std::make_unique<RowPool>(n);
     }
     return *rows_;

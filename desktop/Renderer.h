@@ -9,6 +9,7 @@
 // that shows them is asked for, and released once no scene of the stack shows them.
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -128,6 +129,8 @@ class Renderer {
         bool lockable = false;
         bool opaque = false, failed = false;
         uint64_t lastDrawn = 0;
+        // Parts of an atlas found opaque or not (x, y, w, h, opaque), when not all of it is.
+        std::vector<std::array<int, 5>> parts;
     };
     // A turned or scaled copy: the quad's geometry relative to its rounded corner, and the
     // part of it on the window.
@@ -164,6 +167,7 @@ class Renderer {
                      SDL_Color c);
     bool culled(const SDL_FPoint px[4]) const;
     static PictureView pixelsOf(const Picture& p);
+    static bool opaquePart(Picture& p, int x, int y, int w, int h);
     SDL_Texture* scratch(int w, int h, int& texW, int& texH);
     void endFrame(bool unpin);
     void releasePictures(Director& d);
