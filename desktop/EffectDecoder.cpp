@@ -86,21 +86,33 @@ bool hasAudio(const AVFormatContext* fmt) {
     return false;
 }
 
+// The pack's files say what they are by their ending: probing every format libav knows instead
+// would cost time and megabytes of its code for each sound. A file that is not what its name
+// says is probed after all.
+int openSound(const std::string& file, AVFormatContext** fmt) {
+    int rc = -1;
+    if (const AVInputFormat* named = formatNamedBy(file)) {
+        rc = avformat_open_input(fmt, file.c_str(), named, nullptr);
+        if (rc >= 0 && !hasAudio(*fmt)) avformat_close_input(fmt), rc = -1;
+    }
+    if (rc < 0) rc = avformat_open_input(fmt, file.c_str(), nullptr, nullptr);
+    return rc;
+}
+
 }  // namespace
+
+double statedSoundSeconds(const std::string& file) {
+    Decoding d;
+    if (openSound(file, &d.fmt) < 0) return 0;
+    const int stream = av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    return stream < 0 ? 0 : statedSeconds(d.fmt, d.fmt->streams[stream]);
+}
 
 bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std::string& error,
                  double compactSeconds, const std::atomic<bool>* cancel) {
     out = Pcm{{}, {}, rate, channels};
     Decoding d;
-    // The pack's files say what they are by their ending: probing every format libav knows
-    // instead would cost time and megabytes of its code for each sound. A file that is not what
-    // its name says is probed after all.
-    int rc = -1;
-    if (const AVInputFormat* named = formatNamedBy(file)) {
-        rc = avformat_open_input(&d.fmt, file.c_str(), named, nullptr);
-        if (rc >= 0 && !hasAudio(d.fmt)) avformat_close_input(&d.fmt), rc = -1;
-    }
-    if (rc < 0) rc = avformat_open_input(&d.fmt, file.c_str(), nullptr, nullptr);
+    int rc = openSound(file, &d.fmt);
     if (rc < 0) {
         error = avError(rc);
         return false;

@@ -18,6 +18,10 @@ struct Pcm {
     }
 };
 
+// The length a sound file states in its header, in seconds; 0 when it does not say or cannot be
+// read.
+double statedSoundSeconds(const std::string& file);
+
 // False with `error` set when the file cannot be read or decoded, or once `cancel` is set. A
 // sound whose file says it lasts at least `compactSeconds` (0: none) is held in `compact`, at
 // half the size; louder than full scale it is clipped there.

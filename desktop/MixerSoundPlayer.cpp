@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,8 @@ namespace {
 // Effects at least this long (the piano's songs) are held at 16 bits; notes and clicks as the
 // mixer wants them, in float.
 constexpr double kCompactSeconds = 8.0;
+// How long after its ask a long sound's preload waits.
+constexpr std::chrono::milliseconds kLongPreloadDelay{1000};
 }  // namespace
 
 MixerSoundPlayer::Samples::Samples(Samples&& o) noexcept
@@ -104,38 +107,73 @@ void MixerSoundPlayer::traceEvent(const char* ev, const char* op, const std::str
     trace_->event(ev, std::move(f));
 }
 
+bool MixerSoundPlayer::unqueue(const std::string& path) {
+    auto queued = std::find(preloads_.begin(), preloads_.end(), path);
+    if (queued != preloads_.end()) {
+        preloads_.erase(queued);
+    } else {
+        auto held = std::find_if(later_.begin(), later_.end(),
+                                 [&](const auto& l) { return l.first == path; });
+        if (held == later_.end()) return false;
+        later_.erase(held);
+    }
+    pending_.erase(path);
+    heldBack_.erase(path);
+    return true;
+}
+
 Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (pending_.count(path)) {
-            auto queued = std::find(preloads_.begin(), preloads_.end(), path);
-            if (queued != preloads_.end()) {
-                // Not started: decoded here rather than waited for.
-                preloads_.erase(queued);
-                pending_.erase(path);
-            } else {
-                preloaded_.wait(lock, [&] { return !pending_.count(path); });
-            }
-        }
+        // Not started (or held back): decoded here rather than waited for.
+        while (pending_.count(path) && !unqueue(path)) preloaded_.wait(lock);
     }
     return load(path);
 }
 
 void MixerSoundPlayer::preloadLoop() {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wakeLoader_.wait(lock, [this] { return stopLoader_ || !preloads_.empty(); });
+        // Long sounds held back until their time, then in the order they were held back.
+        const auto now = Clock::now();
+        while (!later_.empty() && later_.front().second <= now) {
+            preloads_.push_back(std::move(later_.front().first));
+            later_.erase(later_.begin());
+        }
+        auto ready = [this] { return stopLoader_ || !preloads_.empty(); };
+        if (later_.empty())
+            wakeLoader_.wait(lock, ready);
+        else
+            wakeLoader_.wait_until(lock, later_.front().second, ready);
         if (stopLoader_) {
             lock.unlock();
             releaseThreadState();
             return;
         }
+        if (preloads_.empty()) continue;
         std::string path = std::move(preloads_.front());
         preloads_.pop_front();
         loading_ = path;
         cancelLoad_ = false;
+        // A long sound is decoded a while after it was asked for: a scene change holds the
+        // pictures of two scenes, and a scene left at once never needs its songs.
+        bool hold = false;
+        if (!heldBack_.count(path)) {
+            lock.unlock();
+            hold = statedSoundSeconds(assets_.fullPath(path)) >= kCompactSeconds;
+            lock.lock();
+        }
+        if (hold && !cancelLoad_) {
+            loading_.clear();
+            heldBack_.insert(path);
+            later_.emplace_back(path, Clock::now() + kLongPreloadDelay);
+            preloaded_.notify_all();  // a play waiting for it decodes it itself
+            continue;
+        }
+        heldBack_.erase(path);
         lock.unlock();
-        load(path, &cancelLoad_);
+        if (!cancelLoad_) load(path, &cancelLoad_);
         lock.lock();
         loading_.clear();
         pending_.erase(path);
@@ -148,6 +186,7 @@ void MixerSoundPlayer::stopPreloads() {
         std::lock_guard<std::mutex> lock(mutex_);
         stopLoader_ = true;
         preloads_.clear();
+        later_.clear();
     }
     wakeLoader_.notify_all();
     if (loader_.joinable()) loader_.join();
@@ -504,12 +543,7 @@ void MixerSoundPlayer::unloadEffect(const std::string& path) {
     {
         // A preload under way finishes first, so that it is unloaded too.
         std::unique_lock<std::mutex> lock(mutex_);
-        auto queued = std::find(preloads_.begin(), preloads_.end(), path);
-        if (queued != preloads_.end()) {
-            preloads_.erase(queued);
-            pending_.erase(path);
-        }
-        preloaded_.wait(lock, [&] { return !pending_.count(path); });
+        while (pending_.count(path) && !unqueue(path)) preloaded_.wait(lock);
     }
     std::vector<Mix_Chunk*> gone;
     {
@@ -593,11 +627,7 @@ void MixerSoundPlayer::ownerAsked(Owner o, const std::string& kind, Owner runnin
 }
 
 void MixerSoundPlayer::dropUnowned(const std::string& path) {
-    auto queued = std::find(preloads_.begin(), preloads_.end(), path);
-    if (queued != preloads_.end()) {
-        preloads_.erase(queued);
-        pending_.erase(path);
-    } else if (pending_.count(path)) {
+    if (!unqueue(path) && pending_.count(path)) {
         // Being decoded: stopped there; the main thread does not wait for it.
         if (loading_ == path) cancelLoad_ = true;
         dropWhenLoaded_.insert(path);

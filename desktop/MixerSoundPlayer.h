@@ -5,6 +5,7 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -149,7 +150,9 @@ class MixerSoundPlayer : public SoundPlayer {
     void freeAll();
     void freeChunk(Mix_Chunk* c);  // mutex_ held
     bool sounding(const Mix_Chunk* c) const;
-    void queuePreload(const std::string& path);    // mutex_ held
+    void queuePreload(const std::string& path);  // mutex_ held
+    // Takes a preload not yet started out of the queues; false when there was none. mutex_ held.
+    bool unqueue(const std::string& path);
     void claim(const std::string& path, Owner o);  // mutex_ held
     void dropUnowned(const std::string& path);     // mutex_ held
     // Forgets the owners `dead` names; what none of the others holds is unloaded. mutex_ held.
@@ -183,6 +186,9 @@ class MixerSoundPlayer : public SoundPlayer {
     // Effect preloads are decoded on their own thread, in the order asked: a scene's set-up
     // does not wait for its long sounds. `pending_` holds those queued or being decoded.
     std::deque<std::string> preloads_;
+    // Long sounds held back, with when their decoding may start (pending_ holds them too).
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> later_;
+    std::set<std::string> heldBack_;  // already held back once
     std::set<std::string> pending_;
     std::string loading_;                  // the one being decoded now
     std::atomic<bool> cancelLoad_{false};  // its owners left while it was decoded

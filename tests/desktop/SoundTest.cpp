@@ -363,3 +363,23 @@ TEST(DesktopSceneSounds, PreloadsOfASceneThatLeftAtOnceAreDroppedQueuedOrMidWayW
     d.engine().sound().playEffect(songs[0], false, 1, 0, 1);
     EXPECT_EQ(mixer.playingEffects(), 1);
 }
+
+TEST(DesktopSound, ALongPreloadWaitsASecondUnlessItIsPlayedFirst) {
+    Desk d(320, 200);
+    writeWav(d.dir / "song.wav", 9.0);
+    writeWav(d.dir / "other.wav", 9.0, 300);
+    writeWav(d.dir / "note.wav", 0.2);
+    auto& mixer = mixerOf(d);
+    const auto asked = std::chrono::steady_clock::now();
+    mixer.preloadEffect("song.wav");
+    mixer.preloadEffect("other.wav");
+    mixer.preloadEffect("note.wav");
+    ASSERT_TRUE(eventually([&] { return mixer.holdsEffect("note.wav"); }));
+    if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(800)) {
+        EXPECT_FALSE(mixer.holdsEffect("song.wav")) << "held back";
+    }
+    mixer.playEffect("other.wav", false, 1, 0, 1);
+    EXPECT_EQ(mixer.playingEffects(), 1) << "played at once, not held back";
+    EXPECT_TRUE(eventually([&] { return mixer.holdsEffect("song.wav"); }));
+    EXPECT_TRUE(d.logs.empty()) << d.logs.front();
+}
