@@ -554,8 +554,15 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
     }
     if (found == prepared_.end()) {
         auto t0 = std::chrono::steady_clock::now();
-        if (preparing_ && t0 > prepareUntil_) {
-            prepareCut_ = true;  // made in the next frame's pass
+        // Preparing a scene ahead: a copy that would overrun the frame's budget is for the next
+        // frame's pass (unless it is the pass's first, which could never fit).
+        if (preparing_ &&
+            (t0 > prepareUntil_ ||
+             (preparedOne_ &&
+              t0 + std::chrono::microseconds(static_cast<long>(
+                       1000 * copyRate_.estimateMs(static_cast<double>(clip.w) * clip.h))) >
+                  prepareUntil_))) {
+            prepareCut_ = true;
             return;
         }
         Prepared made;
@@ -607,9 +614,14 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
         SDL_UnlockTexture(made.tex);
         found = prepared_.emplace(key, made).first;
         ++stats_.turned;
-        stats_.turnMs +=
+        const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
+        stats_.turnMs += ms;
+        if (preparing_) {
+            copyRate_.note(ms, static_cast<double>(clip.w) * clip.h);
+            preparedOne_ = true;
+        }
     }
     Prepared& pr = found->second;
     pr.lastUsed = frame_;
@@ -872,21 +884,29 @@ void Renderer::absorbDecoded(double budgetMs) {
     // Textures for pictures the workers have decoded, a few milliseconds' worth a frame: while a
     // change waits or a transition runs they are made before the scene that shows them is drawn.
     const auto t0 = std::chrono::steady_clock::now();
-    for (;;) {
+    auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t)
+            .count();
+    };
+    for (bool first = true;; first = false) {
         std::string path;
+        double pixels = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto& [p, dec] : decoded_)
                 if (dec.done) {
                     path = p;
+                    if (dec.surface) pixels = static_cast<double>(dec.surface->w) * dec.surface->h;
                     break;
                 }
         }
         if (path.empty()) return;
+        // One that would overrun the budget waits for the next frame, unless it is the first.
+        if (!first && since(t0) + textureRate_.estimateMs(pixels) > budgetMs) return;
+        const auto l0 = std::chrono::steady_clock::now();
         load(path);
-        if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count() > budgetMs)
-            return;
+        textureRate_.note(since(l0), pixels);
+        if (since(t0) > budgetMs) return;
     }
 }
 
@@ -902,7 +922,9 @@ void Renderer::prepareExpected(Director& d) {
     }
     const auto t0 = std::chrono::steady_clock::now();
     const auto until = t0 + std::chrono::microseconds(static_cast<int>(kWaitingBudgetMs * 1000));
+    const int loadedBefore = stats_.loaded;
     absorbDecoded(kWaitingBudgetMs);
+    const bool madeTextures = stats_.loaded != loadedBefore;
     if (std::chrono::steady_clock::now() + std::chrono::milliseconds(1) > until) return;
     bool missing = false;
     for (const std::string& path : expectedPictures_)
@@ -920,6 +942,7 @@ void Renderer::prepareExpected(Director& d) {
     capture_ = nullptr;
     preparing_ = true;
     prepareCut_ = false;
+    preparedOne_ = madeTextures;  // then even the first copy waits if it would overrun
     prepareUntil_ = until;
     SDL_SetRenderTarget(r_, sink_);
     drawTree(next, Affine2D::identity(), 255);

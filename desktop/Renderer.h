@@ -228,7 +228,19 @@ class Renderer {
     const Node* expected_ = nullptr;
     std::vector<std::string> expectedPictures_;
     uint64_t preparedFrame_ = 0;
-    bool preparing_ = false, prepareCut_ = false;
+    bool preparing_ = false, prepareCut_ = false, preparedOne_ = false;
+    // Milliseconds a pixel of making a texture, or a copy, as measured: work that would overrun
+    // a waiting frame's budget is left for the next frame.
+    struct Rate {
+        double msPerPixel = 0;
+        void note(double ms, double pixels) {
+            if (pixels <= 0) return;
+            const double r = ms / pixels;
+            msPerPixel = msPerPixel == 0 ? r : 0.75 * msPerPixel + 0.25 * r;
+        }
+        double estimateMs(double pixels) const { return msPerPixel * pixels; }
+    };
+    Rate textureRate_, copyRate_;
     std::chrono::steady_clock::time_point prepareUntil_;
     SDL_Texture* sink_ = nullptr;  // 1x1 target the preparing pass draws into
     std::unique_ptr<Compositor> compositor_;
