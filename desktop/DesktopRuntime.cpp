@@ -245,6 +245,9 @@ void DesktopRuntime::foreground() {
     f["op"] = "foreground";
     event("app", std::move(f));
     lastFrame_ = 0;  // the time away is not game time
+    // A change still waiting for its scene counts its wait from now: no frame made its textures
+    // while away.
+    sceneAsked_ = SDL_GetPerformanceCounter();
     if (app_) app_->applicationWillEnterForeground();
 }
 

@@ -111,3 +111,22 @@ TEST(DesktopSceneWait, ASlowDiskOpensTheSceneAtTheCap) {
     EXPECT_EQ(d.countLogs("shown before its pictures were in"), 1);
     ren.holdDecoding(false);
 }
+
+TEST(DesktopSceneWait, TimeInTheBackgroundDoesNotCountTowardsTheCap) {
+    Desk d;
+    d.show([](mt::Node*) {});
+    mt::Scene* leaving = d.director().getRunningScene();
+    d.rt->setSceneWait(true, 0.08);
+    d.rt->renderer().holdDecoding(true);
+    auto next = blueScene();
+    d.director().replaceScene(next);
+    d.rt->runFrames(1);
+    d.rt->background();
+    SDL_Delay(120);
+    d.rt->foreground();
+    d.rt->runFrames(1);
+    EXPECT_EQ(d.director().getRunningScene(), leaving);
+    ASSERT_GE(framesUntil(d, [&] { return d.director().getRunningScene() == next.get(); }), 0);
+    EXPECT_EQ(d.countLogs("shown before its pictures were in"), 1);
+    d.rt->renderer().holdDecoding(false);
+}
