@@ -381,6 +381,13 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
 // present); the request counts in the frame it precedes. Figures are medians over the fresh starts
 // (MT_BENCH_STARTS), the worst start printed beside them.
 void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
+    // MT_BENCH_FROM=<scene>: leave that scene, in its busy state, instead of a blank one; the
+    // waiting frames then cost its frame as well.
+    static const std::vector<SceneCase> all = scenes();
+    const SceneCase* from = nullptr;
+    if (const char* f = std::getenv("MT_BENCH_FROM"))
+        for (const SceneCase& sc : all)
+            if (sc.name == std::string(f)) from = &sc;
     // Each figure is the median over the fresh starts: one start descheduled by the machine's
     // load does not make the figure.
     std::vector<double> worsts, firsts, steadies, waits, showns, waitFramesAll;
@@ -416,8 +423,18 @@ void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
         auto since = [](Clock::time_point t) {
             return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
         };
-        r.d().runWithScene(mt::Scene::create());
-        while (r.d().hasPendingChange()) frame();
+        if (from) {
+            // Leaving a live scene: it is set up without the wait, then drawn in its busy state.
+            r.rt->setSceneWait(false);
+            r.d().runWithScene(from->make());
+            r.frames(1);
+            from->busy(r);
+            for (int i = 0; i < 30; ++i) frame();
+            r.rt->setSceneWait(true);
+        } else {
+            r.d().runWithScene(mt::Scene::create());
+            while (r.d().hasPendingChange()) frame();
+        }
         frame();
         const uint64_t applied = r.d().appliedChanges() + 1;
         auto t0 = Clock::now();
@@ -491,11 +508,13 @@ void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
     const double worstMax = worsts.empty() ? 0 : *std::max_element(worsts.begin(), worsts.end());
     state.counters["worst_max_ms"] = worstMax;
     std::printf(
-        "first frame %-8s %-6s worst %.2f ms (the first shown %.2f), steady %.2f ms, over steady "
+        "first frame %-8s %-6s%s%s worst %.2f ms (the first shown %.2f), steady %.2f ms, over "
+        "steady "
         "%+.2f ms; waited %.0f ms (%llu frames), shown %.0f ms after the request; worst of %zu "
         "starts %.2f ms\n",
-        c.name, fade ? "fade" : "direct", worstMs, firstMs, steadyMs, worstMs - steadyMs, waitMs,
-        waitFrames, shownMs, worsts.size(), worstMax);
+        c.name, fade ? "fade" : "direct", from ? " from " : "", from ? from->name : "", worstMs,
+        firstMs, steadyMs, worstMs - steadyMs, waitMs, waitFrames, shownMs, worsts.size(),
+        worstMax);
 }
 
 long statusKb(const char* field) {
