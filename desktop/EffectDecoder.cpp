@@ -104,8 +104,12 @@ int openSound(const std::string& file, AVFormatContext** fmt) {
 double statedSoundSeconds(const std::string& file) {
     Decoding d;
     if (openSound(file, &d.fmt) < 0) return 0;
-    const int stream = av_find_best_stream(d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    return stream < 0 ? 0 : statedSeconds(d.fmt, d.fmt->streams[stream]);
+    // From the header alone: an MP3's rate and channels are only known once frames are read,
+    // which is what this saves, so the first audio stream is taken as it is.
+    for (unsigned i = 0; i < d.fmt->nb_streams; ++i)
+        if (d.fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return statedSeconds(d.fmt, d.fmt->streams[i]);
+    return 0;
 }
 
 bool decodeSound(const std::string& file, int rate, int channels, Pcm& out, std::string& error,

@@ -499,7 +499,10 @@ unsigned MixerSoundPlayer::playEffect(const std::string& path, bool loop, float 
         auto s = samples_.find(c);
         if (s != samples_.end() && !s->second.compact.empty()) {
             voices_[ch] = {s->second.compact.data(), s->second.compact.size(), 0};
-            Mix_RegisterEffect(ch, &MixerSoundPlayer::expandCompact, nullptr, &voices_[ch]);
+            if (!Mix_RegisterEffect(ch, &MixerSoundPlayer::expandCompact, nullptr, &voices_[ch])) {
+                log_.write("cannot play sound \"%s\": %s", path.c_str(), Mix_GetError());
+                return id;
+            }
         }
     }
     Mix_Volume(ch, static_cast<int>(std::lround(std::clamp(gain, 0.0f, 1.0f) * MIX_MAX_VOLUME)));

@@ -366,20 +366,23 @@ TEST(DesktopSceneSounds, PreloadsOfASceneThatLeftAtOnceAreDroppedQueuedOrMidWayW
 
 TEST(DesktopSound, ALongPreloadWaitsASecondUnlessItIsPlayedFirst) {
     Desk d(320, 200);
-    writeWav(d.dir / "song.wav", 9.0);
+    // An MP3 states its length in its header only; a WAV by its size.
+    const std::string song = std::string(MT_ASSET_DIR) + "/Jogo01/tororo.mp3";
+    std::error_code ec;
+    if (!fs::copy_file(song, d.dir / "song.mp3", ec)) GTEST_SKIP() << "no pack song: " << song;
     writeWav(d.dir / "other.wav", 9.0, 300);
     writeWav(d.dir / "note.wav", 0.2);
     auto& mixer = mixerOf(d);
     const auto asked = std::chrono::steady_clock::now();
-    mixer.preloadEffect("song.wav");
+    mixer.preloadEffect("song.mp3");
     mixer.preloadEffect("other.wav");
     mixer.preloadEffect("note.wav");
     ASSERT_TRUE(eventually([&] { return mixer.holdsEffect("note.wav"); }));
     if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(800)) {
-        EXPECT_FALSE(mixer.holdsEffect("song.wav")) << "held back";
+        EXPECT_FALSE(mixer.holdsEffect("song.mp3")) << "held back";
     }
     mixer.playEffect("other.wav", false, 1, 0, 1);
     EXPECT_EQ(mixer.playingEffects(), 1) << "played at once, not held back";
-    EXPECT_TRUE(eventually([&] { return mixer.holdsEffect("song.wav"); }));
+    EXPECT_TRUE(eventually([&] { return mixer.holdsEffect("song.mp3"); }));
     EXPECT_TRUE(d.logs.empty()) << d.logs.front();
 }
