@@ -184,6 +184,7 @@ void Renderer::holdDecoding(bool held) {
 
 void Renderer::expectScene(Node* scene) {
     expected_ = scene;
+    expectedFrame_ = frame_ + 1;  // asked during a frame, before it is drawn
     preparedFrame_ = 0;
     expectedPictures_ = picturesOf(scene);
     prefetch(expectedPictures_);
@@ -920,6 +921,9 @@ void Renderer::prepareExpected(Director& d) {
         absorbDecoded(3.0);
         return;
     }
+    // The frame that asked for it has run the scene's factory already, and the workers have only
+    // just started: its work begins in the next frame.
+    if (expectedFrame_ == frame_) return;
     const auto t0 = std::chrono::steady_clock::now();
     const auto until = t0 + std::chrono::microseconds(static_cast<int>(kWaitingBudgetMs * 1000));
     const int loadedBefore = stats_.loaded;

@@ -227,7 +227,7 @@ class Renderer {
     // made in (prepareExpected).
     const Node* expected_ = nullptr;
     std::vector<std::string> expectedPictures_;
-    uint64_t preparedFrame_ = 0;
+    uint64_t expectedFrame_ = 0, preparedFrame_ = 0;
     bool preparing_ = false, prepareCut_ = false, preparedOne_ = false;
     // Milliseconds a pixel of making a texture, or a copy, as measured: work that would overrun
     // a waiting frame's budget is left for the next frame.
