@@ -563,6 +563,12 @@ void Memory(benchmark::State& state) {
             r.d().replaceScene(c.make());
             r.frames(1);
             c.busy(r);
+            // The scene's preloads all in, long ones included (they wait a second), in real
+            // time as a child would stay.
+            for (int i = 0; i < 300 && mixer && mixer->preloading(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                r.frames(1);
+            }
             draw();
             std::printf(
                 "memory: %-8s peak %6ld kB (%+ld kB), %zu pictures and %zu copies held (%zu kB), "

@@ -723,6 +723,11 @@ size_t MixerSoundPlayer::fadingEffects() const {
     return fading_.size();
 }
 
+bool MixerSoundPlayer::preloading() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !pending_.empty();
+}
+
 bool MixerSoundPlayer::holdsEffect(const std::string& path) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (chunks_.count(path)) return true;

@@ -85,6 +85,8 @@ class MixerSoundPlayer : public SoundPlayer {
     void settle(Owner running, const std::vector<Owner>& alive, bool changePending);
     // Effects out of the cache but still sounding, and whether one is held at all (for tests).
     size_t fadingEffects() const;
+    // Preloads queued, held back or being decoded (for benchmarks).
+    bool preloading() const;
     bool holdsEffect(const std::string& path) const;
 
     // Effects sounding now (for tests and statistics).
