@@ -599,15 +599,17 @@ void MixerSoundPlayer::ownerAsked(Owner o, const std::string& kind, Owner runnin
     if (!tied_ || !o) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        const bool back = std::find(stack.begin(), stack.end(), o) != stack.end();
         // A new scene where one that left was (same address) does not inherit its effects.
-        if (std::find(stack.begin(), stack.end(), o) == stack.end())
-            retire([o](Owner other) { return other == o; });
+        if (!back) retire([o](Owner other) { return other == o; });
         requested_.insert(o);
         kinds_[o] = kind;
         for (const std::string& p : askedPreloads_) claim(p, o);
         for (const std::string& p : askedPlays_) claim(p, running);
         askedPreloads_.clear();
         askedPlays_.clear();
+        // A scene popped back to kept its effects all along.
+        if (back) return;
         // What another scene of this kind holds now (a game's next level) stays; what the last
         // one that left used comes back.
         std::vector<std::string> same;

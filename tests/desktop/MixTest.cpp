@@ -133,6 +133,25 @@ TEST(DesktopMix, BusyScenesNeverClip) {
     }
 }
 
+// A file of the pack as the effect decoder gives it, at the device's rate, in float.
+mt::desktop::Pcm decodedPack(const std::string& path) {
+    mt::desktop::Pcm pcm;
+    std::string why;
+    EXPECT_TRUE(
+        mt::desktop::decodeSound(std::string(MT_ASSET_DIR) + "/" + path, 44100, 2, pcm, why))
+        << why;
+    return pcm;
+}
+
+// The largest difference between n samples of the mix from `start` on and what was decoded.
+float worstDifference(const std::vector<float>& out, size_t start, const mt::desktop::Pcm& pcm,
+                      size_t n) {
+    float worst = 0;
+    for (size_t i = 0; i < n; ++i)
+        worst = std::max(worst, std::fabs(out[start + i] - pcm.samples[i]));
+    return worst;
+}
+
 // Alone, a note passes the mixer and the limiter sample for sample.
 TEST(DesktopMix, ASingleNoteComesOutAsDecoded) {
     const std::string note = "SimonGame/Musicas/QuantosDiasTemOmes/Cordas/mp3/Nota1.mp3";
@@ -144,18 +163,12 @@ TEST(DesktopMix, ASingleNoteComesOutAsDecoded) {
     m.play(1.2);
     const float deepest = m.mixer()->deepestLimiterGain();
     const std::vector<float> out = m.samples();
-    mt::desktop::Pcm pcm;
-    std::string why;
-    ASSERT_TRUE(
-        mt::desktop::decodeSound(std::string(MT_ASSET_DIR) + "/" + note, 44100, 2, pcm, why))
-        << why;
+    const mt::desktop::Pcm pcm = decodedPack(note);
+    ASSERT_FALSE(pcm.samples.empty());
     size_t start = 0;
     while (start < out.size() && out[start] == 0.0f) ++start;
     ASSERT_LT(start + pcm.samples.size(), out.size()) << "the note was not heard whole";
-    float worst = 0;
-    for (size_t i = 0; i < pcm.samples.size(); ++i)
-        worst = std::max(worst, std::fabs(out[start + i] - pcm.samples[i]));
-    EXPECT_LT(worst, 1e-6f);
+    EXPECT_LT(worstDifference(out, start, pcm, pcm.samples.size()), 1e-6f);
     EXPECT_EQ(deepest, 1.0f) << "the limiter stayed out of the way";
     for (size_t i = start + pcm.samples.size(); i < out.size(); ++i)
         ASSERT_EQ(out[i], 0.0f) << "nothing after the note's end";
@@ -176,11 +189,7 @@ TEST(DesktopMix, ALongEffectHeldAtHalfSizeComesOutAsDecodedToSixteenBits) {
     m.play(1.0);
     const float deepest = m.mixer()->deepestLimiterGain();
     const std::vector<float> out = m.samples();
-    mt::desktop::Pcm pcm;
-    std::string why;
-    ASSERT_TRUE(
-        mt::desktop::decodeSound(std::string(MT_ASSET_DIR) + "/" + song, 44100, 2, pcm, why))
-        << why;
+    const mt::desktop::Pcm pcm = decodedPack(song);
     ASSERT_EQ(pcm.frames(), size_t(frames));
     size_t start = 0;
     while (start < out.size() && out[start] == 0.0f) ++start;
@@ -193,9 +202,7 @@ TEST(DesktopMix, ALongEffectHeldAtHalfSizeComesOutAsDecodedToSixteenBits) {
     const size_t heard = (out.size() - start) / 2;
     const size_t n = std::min<size_t>(22050, heard > 4410 ? heard - 4410 : 0) * 2;
     ASSERT_GE(n, 22050u) << "a quarter of a second was heard";
-    float worst = 0;
-    for (size_t i = 0; i < n; ++i)
-        worst = std::max(worst, std::fabs(out[start + i] - pcm.samples[i]));
+    const float worst = worstDifference(out, start, pcm, n);
     EXPECT_LE(worst, 0.5f / 32768) << "rounded to 16 bits, nothing more";
     EXPECT_GT(worst, 0.0f) << "held at 16 bits";
     EXPECT_EQ(deepest, 1.0f) << "the limiter stayed out of the way";
