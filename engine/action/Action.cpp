@@ -181,6 +181,31 @@ class FadeTo : public Interval {
     int o0_ = 0;
 };
 
+// A composite's actions: most hold two or three, kept in the composite itself so that starting
+// and tearing one down allocates nothing more; longer lists live on the heap.
+class ActionList {
+  public:
+    explicit ActionList(std::vector<ActionPtr> v) : n_(v.size()) {
+        if (n_ <= kInline)
+            std::move(v.begin(), v.end(), inline_);
+        else
+            heap_ = std::move(v);
+    }
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    ActionPtr* begin() { return n_ <= kInline ? inline_ : heap_.data(); }
+    ActionPtr* end() { return begin() + n_; }
+    const ActionPtr* begin() const { return n_ <= kInline ? inline_ : heap_.data(); }
+    const ActionPtr* end() const { return begin() + n_; }
+    const ActionPtr& operator[](size_t i) const { return begin()[i]; }
+
+  private:
+    static constexpr size_t kInline = 3;
+    size_t n_;
+    ActionPtr inline_[kInline];
+    std::vector<ActionPtr> heap_;
+};
+
 // Composites drive their children through seek(): the same path whether they are stepped by the
 // manager, sit in another composite or are eased. Children with no end of their own (endless or
 // frame-paced, see Action::endless) are stepped by the time that passed instead.
@@ -277,7 +302,7 @@ class Sequence : public Composite {
         curStarted_ = false;
         curStart_ = start;
     }
-    std::vector<ActionPtr> list_;
+    ActionList list_;
     size_t idx_ = 0;
     bool curStarted_ = false;
     double curStart_ = 0;  // sequence time at which the current child started
@@ -340,7 +365,7 @@ class Spawn : public Composite {
     }
 
   private:
-    std::vector<ActionPtr> list_;
+    ActionList list_;
     std::vector<bool> finished_;
     double paced_ = 0;
 };
