@@ -377,9 +377,9 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
 // frames after the new scene first shows, against its steady frame (the median of the 60 frames
 // after those). The change waits at the runtime's gate while the scene's pictures come in (at
 // most DesktopRuntime::kSceneWaitCap); through a half-second fade, as the menu opens scenes, the
-// new scene shows half-way. Each figure is the work of a frame (the engine's frame, drawing,
-// present); the request counts in the frame it precedes. Figures are medians over the fresh starts
-// (MT_BENCH_STARTS), the worst start printed beside them.
+// new scene shows half-way. Each figure is the work of a frame (the engine's frame, what the
+// runtime does after it, drawing, present); the request counts in the frame it precedes. Figures
+// are medians over the fresh starts (MT_BENCH_STARTS), the worst start printed beside them.
 void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
     // MT_BENCH_FROM=<scene>: leave that scene, in its busy state, instead of a blank one; the
     // waiting frames then cost its frame as well.
@@ -412,6 +412,7 @@ void FirstFrame(benchmark::State& state, const SceneCase& c, bool fade) {
         auto frame = [&] {
             auto t0 = Clock::now();
             r.d().frame(1.0 / 60);
+            r.rt->afterFrame();  // as the runtime's step() does
             ren.drawFrame(r.d());
             SDL_RenderPresent(ren.sdl());
             double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
