@@ -1,7 +1,8 @@
 #pragma once
 // Sound on SDL2_mixer: one music track and effects on many channels, so fast play with several
 // fingers never cuts a sound short. Preloads may come from any thread. Pitch is approximated by
-// resampling the effect (speed and pitch change together, like a tape).
+// resampling the effect (speed and pitch change together, like a tape). Effects of 8 s or more are
+// held at 16 bits, and their preloads start a second after they are asked for.
 #include <SDL_mixer.h>
 
 #include <atomic>
@@ -85,9 +86,9 @@ class MixerSoundPlayer : public SoundPlayer {
     void settle(Owner running, const std::vector<Owner>& alive, bool changePending);
     // Effects out of the cache but still sounding, and whether one is held at all (for tests).
     size_t fadingEffects() const;
+    bool holdsEffect(const std::string& path) const;
     // Preloads queued, held back or being decoded (for benchmarks).
     bool preloading() const;
-    bool holdsEffect(const std::string& path) const;
 
     // Effects sounding now (for tests and statistics).
     int playingEffects() const;
