@@ -6,7 +6,9 @@
 // here (QuadRaster) over its on-screen part only, straight into the window surface while it moves
 // and into a copy at its drawn size, kept, once it holds still; the window surface is drawn on
 // a few threads at once (Compositor). Pictures are decoded on worker threads as soon as a scene
-// that shows them is asked for, and released once no scene of the stack shows them.
+// that shows them is asked for; while the change waits (the director's scene gate), their textures
+// and the scene's copies are made a few milliseconds a frame (expectScene, sceneReady). They are
+// released once no scene of the stack shows them.
 #include <SDL.h>
 
 #include <array>
