@@ -21,8 +21,6 @@ namespace {
 // Effects at least this long (the piano's songs) are held at 16 bits; notes and clicks as the
 // mixer wants them, in float.
 constexpr double kCompactSeconds = 8.0;
-// How long after its ask a long sound's preload waits.
-constexpr std::chrono::milliseconds kLongPreloadDelay{1000};
 }  // namespace
 
 MixerSoundPlayer::Samples::Samples(Samples&& o) noexcept
@@ -112,13 +110,11 @@ bool MixerSoundPlayer::unqueue(const std::string& path) {
     if (queued != preloads_.end()) {
         preloads_.erase(queued);
     } else {
-        auto held = std::find_if(later_.begin(), later_.end(),
-                                 [&](const auto& l) { return l.first == path; });
+        auto held = std::find(later_.begin(), later_.end(), path);
         if (held == later_.end()) return false;
         later_.erase(held);
     }
     pending_.erase(path);
-    heldBack_.erase(path);
     return true;
 }
 
@@ -132,46 +128,29 @@ Mix_Chunk* MixerSoundPlayer::chunk(const std::string& path) {
 }
 
 void MixerSoundPlayer::preloadLoop() {
-    using Clock = std::chrono::steady_clock;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        // Long sounds held back until their time, then in the order they were held back.
-        const auto now = Clock::now();
-        while (!later_.empty() && later_.front().second <= now) {
-            preloads_.push_back(std::move(later_.front().first));
-            later_.erase(later_.begin());
-        }
-        auto ready = [this] { return stopLoader_ || !preloads_.empty(); };
-        if (later_.empty())
-            wakeLoader_.wait(lock, ready);
-        else
-            wakeLoader_.wait_until(lock, later_.front().second, ready);
+        wakeLoader_.wait(lock, [this] { return stopLoader_ || !preloads_.empty(); });
         if (stopLoader_) {
             lock.unlock();
             releaseThreadState();
             return;
         }
-        if (preloads_.empty()) continue;
         std::string path = std::move(preloads_.front());
         preloads_.pop_front();
         loading_ = path;
         cancelLoad_ = false;
-        // A long sound is decoded a while after it was asked for: a scene change holds the
-        // pictures of two scenes, and a scene left at once never needs its songs.
-        bool hold = false;
-        if (!heldBack_.count(path)) {
-            lock.unlock();
-            hold = statedSoundSeconds(assets_.fullPath(path)) >= kCompactSeconds;
-            lock.lock();
-        }
+        // A long sound (the piano's songs, which the game plays as music) is decoded only when
+        // it is first played as an effect: held ahead, it would cost tens of MB for nothing.
+        lock.unlock();
+        const bool hold = statedSoundSeconds(assets_.fullPath(path)) >= kCompactSeconds;
+        lock.lock();
         if (hold && !cancelLoad_) {
             loading_.clear();
-            heldBack_.insert(path);
-            later_.emplace_back(path, Clock::now() + kLongPreloadDelay);
+            later_.push_back(path);
             preloaded_.notify_all();  // a play waiting for it decodes it itself
             continue;
         }
-        heldBack_.erase(path);
         lock.unlock();
         if (!cancelLoad_) load(path, &cancelLoad_);
         lock.lock();

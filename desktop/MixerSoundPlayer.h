@@ -189,9 +189,8 @@ class MixerSoundPlayer : public SoundPlayer {
     // Effect preloads are decoded on their own thread, in the order asked: a scene's set-up
     // does not wait for its long sounds. `pending_` holds those queued or being decoded.
     std::deque<std::string> preloads_;
-    // Long sounds held back, with when their decoding may start (pending_ holds them too).
-    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> later_;
-    std::set<std::string> heldBack_;  // already held back once
+    // Long sounds held back until first played (pending_ holds them too).
+    std::vector<std::string> later_;
     std::set<std::string> pending_;
     std::string loading_;                  // the one being decoded now
     std::atomic<bool> cancelLoad_{false};  // its owners left while it was decoded

@@ -364,7 +364,7 @@ TEST(DesktopSceneSounds, PreloadsOfASceneThatLeftAtOnceAreDroppedQueuedOrMidWayW
     EXPECT_EQ(mixer.playingEffects(), 1);
 }
 
-TEST(DesktopSound, ALongPreloadWaitsASecondUnlessItIsPlayedFirst) {
+TEST(DesktopSound, ALongPreloadIsDecodedOnlyWhenItIsFirstPlayed) {
     Desk d(320, 200);
     // An MP3 states its length in its header only; a WAV by its size.
     const std::string song = std::string(MT_ASSET_DIR) + "/Jogo01/tororo.mp3";
@@ -373,16 +373,19 @@ TEST(DesktopSound, ALongPreloadWaitsASecondUnlessItIsPlayedFirst) {
     writeWav(d.dir / "other.wav", 9.0, 300);
     writeWav(d.dir / "note.wav", 0.2);
     auto& mixer = mixerOf(d);
-    const auto asked = std::chrono::steady_clock::now();
     mixer.preloadEffect("song.mp3");
     mixer.preloadEffect("other.wav");
     mixer.preloadEffect("note.wav");
+    // The preloads run in order: once the short note is in, both long ones were looked at.
     ASSERT_TRUE(eventually([&] { return mixer.holdsEffect("note.wav"); }));
-    if (std::chrono::steady_clock::now() - asked < std::chrono::milliseconds(800)) {
-        EXPECT_FALSE(mixer.holdsEffect("song.mp3")) << "held back";
-    }
+    EXPECT_FALSE(mixer.holdsEffect("song.mp3")) << "held back";
+    EXPECT_FALSE(mixer.holdsEffect("other.wav")) << "held back";
     mixer.playEffect("other.wav", false, 1, 0, 1);
-    EXPECT_EQ(mixer.playingEffects(), 1) << "played at once, not held back";
-    EXPECT_TRUE(eventually([&] { return mixer.holdsEffect("song.mp3"); }));
+    EXPECT_EQ(mixer.playingEffects(), 1) << "played at once, decoded by the play";
+    EXPECT_TRUE(mixer.holdsEffect("other.wav"));
+    EXPECT_FALSE(mixer.holdsEffect("song.mp3"));
+    mixer.playEffect("song.mp3", false, 1, 0, 1);
+    EXPECT_EQ(mixer.playingEffects(), 2);
+    EXPECT_TRUE(mixer.holdsEffect("song.mp3"));
     EXPECT_TRUE(d.logs.empty()) << d.logs.front();
 }
