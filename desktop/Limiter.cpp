@@ -25,12 +25,13 @@ void Limiter::process(float* samples, int frames, int channels) {
         float* frame = samples + static_cast<long>(f) * channels;
         float peak = 0;
         for (int c = 0; c < channels; ++c) peak = std::max(peak, std::fabs(frame[c]));
-        // The follower is never below the frame's own peak, so the frame cannot pass the ceiling.
+        // The follower is never below the frame's own peak, so the frame cannot pass the ceiling
+        // (the clamp only takes off float rounding right at it).
         envelope_ = std::max(peak, envelope_ * release_);
         if (envelope_ <= kKnee) continue;
         const float g = gainFor(envelope_);
         deepest_ = std::min(deepest_, g);
-        for (int c = 0; c < channels; ++c) frame[c] *= g;
+        for (int c = 0; c < channels; ++c) frame[c] = std::clamp(frame[c] * g, -kCeiling, kCeiling);
     }
 }
 

@@ -197,10 +197,12 @@ TEST(DesktopMix, ALongEffectHeldAtHalfSizeComesOutAsDecodedToSixteenBits) {
     while (first < pcm.samples.size() && std::lrint(pcm.samples[first] * 32768.0f) == 0) ++first;
     ASSERT_GE(start, first);
     start -= first;  // the song's first samples round to silence
-    // Half a second, short of the last tenth of one (the device's last passes come after the
-    // effects were halted).
-    const size_t heard = (out.size() - start) / 2;
-    const size_t n = std::min<size_t>(22050, heard > 4410 ? heard - 4410 : 0) * 2;
+    // Half a second at most, up to the last sound: the device's last passes come after the
+    // effects were halted, and how many depends on the machine's load.
+    size_t end = out.size();
+    while (end > start && out[end - 1] == 0.0f) --end;
+    const size_t heard = (end - start) / 2;
+    const size_t n = std::min<size_t>(22050, heard) * 2;
     ASSERT_GE(n, 22050u) << "a quarter of a second was heard";
     const float worst = worstDifference(out, start, pcm, n);
     EXPECT_LE(worst, 0.5f / 32768) << "rounded to 16 bits, nothing more";
