@@ -1,6 +1,9 @@
 #include "desktop/Renderer.h"
 
 #include <SDL_image.h>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -674,7 +677,15 @@ bool Renderer::opaquePart(Picture& p, int x, int y, int w, int h) {
 RowPool& Renderer::rows() {
     if (!rows_) {
         // Players' machines have 4 to 8 cores; more threads than that gain little for a frame.
-        unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1;
+        // Counted from the cores this process may run on (a container or taskset may allow
+        // fewer than the machine has).
+        unsigned cores = std::thread::hardware_concurrency();
+#ifdef __linux__
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+            cores = static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+        unsigned n = std::clamp(cores, 1u, 8u) - 1;
         rows_ = std::make_unique<RowPool>(n);
     }
     return *rows_;
