@@ -83,10 +83,17 @@ TEST(DesktopSceneLook, TurnedCopiesLookLikeWholeTurnedPictures) {
             for (int i = 0; i < static_cast<int>(c.seconds * 60); ++i)
                 rt.engine().director().frame(1.0 / 60);
             ASSERT_TRUE(rt.renderer().turnedCopies());
-            std::vector<uint8_t> ours, whole;
+            // The first frame turns every quad as it draws it; by the third, those that held
+            // still come from their copies.
+            std::vector<uint8_t> ours, still, whole;
             int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
             ASSERT_TRUE(rt.capture(ours, w1, h1));
             EXPECT_GT(rt.renderer().lastStats().turned + rt.renderer().lastStats().blits, 0);
+            ASSERT_TRUE(rt.capture(still, w2, h2));
+            ASSERT_TRUE(rt.capture(still, w2, h2));
+            // The same but for the last bit of a few edge pixels, and in the menu one train wheel
+            // whose spokes differ between the two (under 0.03 of the mean).
+            EXPECT_LE(meanDifference(ours, still), 0.05) << "drawn from still copies";
             rt.renderer().setTurnedCopies(false);
             ASSERT_TRUE(rt.capture(whole, w2, h2));
             ASSERT_EQ(w1, w2);
