@@ -524,9 +524,10 @@ void Renderer::drawPicture(const std::string& path, Picture& p, const SDL_FPoint
     // on-window part is made.
     if (hard && static_cast<long>(rw) * rh <= 2L * outW_ * outH_) clip = {rx, ry, rw, rh};
     auto q = [](double v) { return static_cast<int32_t>(std::lround(v * 256.0)); };
-    PreparedKey key{&p,
-                    {q(ex), q(ey), q(ux), q(uy), q(sL), q(sR), q(tB), q(tT)},
-                    {clip.x - rx, clip.y - ry, clip.w, clip.h}};
+    PreparedKey key{
+        &p,
+        {q(ex), q(ey), q(ux), q(uy), q(sL), q(sR), q(tB), q(tT), q(p0x - rx), q(p0y - ry)},
+        {clip.x - rx, clip.y - ry, clip.w, clip.h}};
     // Window pixel -> picture pixel, inverting corner + a * along + b * up.
     const double det = static_cast<double>(ex) * uy - static_cast<double>(ey) * ux;
     QuadMap m;

@@ -138,8 +138,8 @@ class Renderer {
     // part of it on the window.
     struct PreparedKey {
         const Picture* pic;
-        int32_t geom[8];  // edges (1/256 px) and picture rectangle (1/256 picture px)
-        int32_t clip[4];  // on-window part relative to the rounded corner
+        int32_t geom[10];  // edges and corner within its pixel (1/256 px), picture rectangle
+        int32_t clip[4];   // on-window part relative to the rounded corner
         bool operator==(const PreparedKey& o) const;
     };
     struct PreparedHash {

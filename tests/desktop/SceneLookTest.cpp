@@ -91,9 +91,10 @@ TEST(DesktopSceneLook, TurnedCopiesLookLikeWholeTurnedPictures) {
             EXPECT_GT(rt.renderer().lastStats().turned + rt.renderer().lastStats().blits, 0);
             ASSERT_TRUE(rt.capture(still, w2, h2));
             ASSERT_TRUE(rt.capture(still, w2, h2));
-            // The same but for the last bit of a few edge pixels, and in the menu one train wheel
-            // whose spokes differ between the two (under 0.03 of the mean).
-            EXPECT_LE(meanDifference(ours, still), 0.05) << "drawn from still copies";
+            // The same, but for the last bit of an edge pixel where a copy's rows start elsewhere.
+            // (Two train wheels of the menu at one angle once shared a copy: the second showed
+            // the first's spokes.)
+            EXPECT_LE(meanDifference(ours, still), 0.01) << "drawn from still copies";
             rt.renderer().setTurnedCopies(false);
             ASSERT_TRUE(rt.capture(whole, w2, h2));
             ASSERT_EQ(w1, w2);
