@@ -328,6 +328,7 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
     const bool baselines = !std::getenv("MT_BENCH_ENGINE_ONLY");
     double engineS = 0, plainS = 0, floorS = 0;
     double engineCpuS = 0;
+    long loads = 0;  // pictures that came in during the timed frames (released and drawn again)
     for (auto _ : state) {
         const double c0 = processCpuS();
         auto t0 = Clock::now();
@@ -336,6 +337,7 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
         SDL_RenderPresent(sdl);
         auto t1 = Clock::now();
         engineCpuS += processCpuS() - c0;
+        loads += ren.lastStats().loaded;
         if (baselines) drawPlain(sdl, plain);
         auto t2 = Clock::now();
         if (baselines) drawFloor(sdl, floor);
@@ -358,6 +360,7 @@ void SceneDraw(benchmark::State& state, const SceneCase& c) {
     state.counters["quads"] = static_cast<double>(drawn.size());
     state.counters["engine_ms"] = engineS / n * 1e3;
     state.counters["engine_cpu_ms"] = engineCpuS / n * 1e3;
+    state.counters["loads"] = static_cast<double>(loads);
     state.counters["plain_ms"] = plainS / n * 1e3;
     state.counters["floor_ms"] = floorS / n * 1e3;
     state.counters["engine_per_floor"] = floorS > 0 ? engineS / floorS : 0;
