@@ -6,6 +6,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 
+import {after, before} from 'node:test';
+
 import puppeteer from 'puppeteer-core';
 
 import {serve} from '../tools/serve.mjs';
@@ -25,6 +27,21 @@ export async function startServer() {
   // Port 0: any free port, so parallel runs do not meet.
   const server = await serve(site, 0);
   return {server, url: `http://127.0.0.1:${server.address().port}/`};
+}
+
+// One served site and one browser for a whole test file: `browser` and `url` are set before its
+// first test, and both are closed after its last.
+export function servedBrowser() {
+  const web = {browser: null, server: null, url: ''};
+  before(async () => {
+    ({server: web.server, url: web.url} = await startServer());
+    web.browser = await launch();
+  });
+  after(async () => {
+    await web.browser?.close();
+    web.server?.close();
+  });
+  return web;
 }
 
 // Sound may start without a touch unless `autoplay` is false (as browsers have it).

@@ -3,27 +3,19 @@ import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
 import {PNG} from 'pngjs';
 
-import {launch, open, root, site, startServer, VIEW} from './browser.mjs';
+import {open, root, servedBrowser, site, VIEW} from './browser.mjs';
 
-let browser, server, url;
-before(async () => {
-  ({server, url} = await startServer());
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const web = servedBrowser();
 
 const plays = (events, prefix = '') =>
   events.filter((e) => e.op === 'play' && e.path.startsWith(prefix));
 
 test('the page loads without errors and the splash hands over to the menu at 4 s', async () => {
-  const g = await open(browser, url);
+  const g = await open(web.browser, web.url);
   await g.frames(1);
   const runs = await g.events('scene');
   assert.deepEqual(runs.map((e) => [e.op, e.scene]), [['run', 'SplashScene']]);
@@ -38,7 +30,7 @@ test('the page loads without errors and the splash hands over to the menu at 4 s
 });
 
 test('the intro video is drawn from a video element during the splash', async () => {
-  const g = await open(browser, url, {query: 'manual&seed=1&nosw'});
+  const g = await open(web.browser, web.url, {query: 'manual&seed=1&nosw'});
   await g.frames(30);
   await g.page.waitForFunction(() => { Module.ccall('mt_web_frames', null, ['number'], [0]); return mtWeb.videosShown() > 0; },
                                {timeout: 20000, polling: 100});
@@ -52,7 +44,7 @@ test('the intro video is drawn from a video element during the splash', async ()
 });
 
 test('effects with pitch, gain and loops pause and resume together; music pauses and resumes', async () => {
-  const g = await open(browser, url, {query: 'manual&seed=1&start=band&nosw'});
+  const g = await open(web.browser, web.url, {query: 'manual&seed=1&start=band&nosw'});
   await g.frames(2);
   await g.settle();
   const s = (fn) => g.page.evaluate(fn);
@@ -87,7 +79,7 @@ test('effects with pitch, gain and loops pause and resume together; music pauses
 });
 
 test('on a 4:3 screen the game is stretched to fit and touches still land on the wagons', async () => {
-  const g = await open(browser, url, {query: 'manual&seed=1&start=menu&nosw', viewport: {width: 1024, height: 768}});
+  const g = await open(web.browser, web.url, {query: 'manual&seed=1&start=menu&nosw', viewport: {width: 1024, height: 768}});
   const canvas = await g.page.evaluate(() => { const c = document.getElementById('canvas'); return [c.clientWidth, c.clientHeight]; });
   assert.deepEqual(canvas, [1024, 768]);
   await g.frames(130);
@@ -120,7 +112,7 @@ test('the menu looks as the desktop runtime draws it at the same game time', asy
                      '--screenshot-at', `6:${desktopShot}`, '--quit-after', '6'],
                {env: {...process.env, SDL_VIDEODRIVER: 'offscreen', SDL_RENDER_DRIVER: 'software',
                       SDL_AUDIODRIVER: 'dummy'}, stdio: ['ignore', 'ignore', 'pipe']});
-  const g = await open(browser, url, {query: 'manual&seed=1&stopAt=6'});
+  const g = await open(web.browser, web.url, {query: 'manual&seed=1&stopAt=6'});
   await g.runUntil(() => Module.ccall('mt_web_time', 'number', [], []) >= 6 - 1e-6, 7, 30);
   await g.settle();
   await g.frames(0);
@@ -134,7 +126,7 @@ test('the menu looks as the desktop runtime draws it at the same game time', asy
 });
 
 test('a touch on the piano wagon opens the piano; keys touched sound, two fingers two keys, the mouse one', async () => {
-  const g = await open(browser, url, {query: 'manual&seed=1&start=menu'});
+  const g = await open(web.browser, web.url, {query: 'manual&seed=1&start=menu'});
   await g.frames(130);  // the train has come in
   await g.settle();
   await g.tapNode('wagon1');

@@ -3,28 +3,20 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {launch, open, site, startServer} from './browser.mjs';
+import {open, servedBrowser, site} from './browser.mjs';
 
-let browser, server, url;
-before(async () => {
-  ({server, url} = await startServer());
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const web = servedBrowser();
 
 const logs = async (g) => (await g.events('log')).map((e) => e.text);
 const bridge = async (g, method) => (await g.events('bridge')).filter((e) => e.method === method);
 
 test('share from the menu: the link is copied where the browser has no share sheet', async () => {
-  const context = await browser.createBrowserContext();
-  await context.overridePermissions(url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
-  const link = url + 'store-page';
-  const g = await open(browser, url, {query: `manual&seed=1&start=menu&nosw&storeLink=${encodeURIComponent(link)}`, context});
+  const context = await web.browser.createBrowserContext();
+  await context.overridePermissions(web.url, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const link = web.url + 'store-page';
+  const g = await open(web.browser, web.url, {query: `manual&seed=1&start=menu&nosw&storeLink=${encodeURIComponent(link)}`, context});
   await g.frames(130);
   await g.settle();
   const hasShare = await g.page.evaluate(() => !!navigator.share);
@@ -42,18 +34,18 @@ test('share from the menu: the link is copied where the browser has no share she
 });
 
 test('the rate button opens the store link in a new tab; a link that is not a web link is not opened', async () => {
-  const link = url + 'rate-target';
-  let g = await open(browser, url, {query: `manual&seed=1&start=info&nosw&storeLink=${encodeURIComponent(link)}`});
+  const link = web.url + 'rate-target';
+  let g = await open(web.browser, web.url, {query: `manual&seed=1&start=info&nosw&storeLink=${encodeURIComponent(link)}`});
   await g.frames(60);
   await g.settle();
-  const opened = browser.waitForTarget((t) => t.url() === link, {timeout: 15000});
+  const opened = web.browser.waitForTarget((t) => t.url() === link, {timeout: 15000});
   await g.tapNode('rateButton');
   const target = await opened;
   assert.ok((await logs(g)).includes('opening ' + link));
   (await target.page())?.close();
   await g.page.close();
 
-  g = await open(browser, url, {query: `manual&seed=1&start=info&nosw&storeLink=${encodeURIComponent('javascript:alert(1)')}`});
+  g = await open(web.browser, web.url, {query: `manual&seed=1&start=info&nosw&storeLink=${encodeURIComponent('javascript:alert(1)')}`});
   await g.frames(60);
   await g.tapNode('rateButton');
   assert.ok((await logs(g)).some((l) => /not opening "javascript:alert\(1\)": not a web link/.test(l)));
@@ -66,7 +58,7 @@ test('the band records the canvas and the sound, and offers the recording as a d
   const dir = path.join(site, '..', 'test-output', 'downloads');
   fs.rmSync(dir, {recursive: true, force: true});
   fs.mkdirSync(dir, {recursive: true});
-  const g = await open(browser, url, {query: 'manual&seed=1&start=band&nosw'});
+  const g = await open(web.browser, web.url, {query: 'manual&seed=1&start=band&nosw'});
   await g.cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: dir});
   await g.frames(330);  // the curtains open and the record button pops in
   await g.settle();

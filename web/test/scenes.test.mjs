@@ -3,19 +3,11 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {launch, open, site, startServer} from './browser.mjs';
+import {open, servedBrowser, site} from './browser.mjs';
 
-let browser, server, url;
-before(async () => {
-  ({server, url} = await startServer());
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const web = servedBrowser();
 
 const SCENES = [['menu', 'MenuScene'], ['piano', 'PianoScene'], ['band', 'RecordScene'],
                 ['chooser', 'SequenceMemory'], ['memory:3:2', 'SimonGame'], ['lesson', 'LearnScene'],
@@ -26,7 +18,7 @@ test('each scene opens with its pictures and sounds; frame times per scene', asy
   fs.mkdirSync(out, {recursive: true});
   const rows = [];
   for (const [start, cls] of SCENES) {
-    const g = await open(browser, url, {query: `manual&seed=1&nosw&start=${start}`});
+    const g = await open(web.browser, web.url, {query: `manual&seed=1&nosw&start=${start}`});
     await g.frames(1);
     await g.settle();
     // Two seconds, a frame and a drawing at a time, as the page's animation frames do.
@@ -49,7 +41,7 @@ test('each scene opens with its pictures and sounds; frame times per scene', asy
 });
 
 test('pictures of a scene left behind are given back, and come again when it returns', async () => {
-  const g = await open(browser, url, {query: 'manual&seed=1&nosw&start=piano'});
+  const g = await open(web.browser, web.url, {query: 'manual&seed=1&nosw&start=piano'});
   await g.frames(60);
   await g.settle();
   await g.frames(1);

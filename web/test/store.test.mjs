@@ -1,19 +1,11 @@
 // Results in the browser: a whole memory game played through touch events stores its stars, the
 // same JSON as the other runtimes keep, and they are still there after a reload.
 import assert from 'node:assert/strict';
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 
-import {launch, open, startServer} from './browser.mjs';
+import {open, servedBrowser} from './browser.mjs';
 
-let browser, server, url;
-before(async () => {
-  ({server, url} = await startServer());
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  server?.close();
-});
+const web = servedBrowser();
 
 const memory = (g) => g.json('mt_web_memory');
 
@@ -33,8 +25,8 @@ async function playSong(g) {
 }
 
 test('a whole memory game played by touch stores 3 stars that outlive a reload', async () => {
-  const context = await browser.createBrowserContext();
-  let g = await open(browser, url, {query: 'manual&seed=1&start=memory:1:1&nosw', context});
+  const context = await web.browser.createBrowserContext();
+  let g = await open(web.browser, web.url, {query: 'manual&seed=1&start=memory:1:1&nosw', context});
   await g.frames(1);
   await g.settle();
   await playSong(g);
@@ -47,7 +39,7 @@ test('a whole memory game played by touch stores 3 stars that outlive a reload',
   assert.deepEqual(g.problems, []);
 
   // A new visit: the song chooser reads the stars back.
-  await g.page.goto(url + '?manual&seed=1&start=chooser&nosw', {waitUntil: 'load'});
+  await g.page.goto(web.url + '?manual&seed=1&start=chooser&nosw', {waitUntil: 'load'});
   await g.page.waitForFunction(() => window.mtWeb && mtWeb.ready, {timeout: 120000});
   await g.frames(2);
   const read = (await g.events('store')).filter((e) => e.op === 'get' && e.key === 'HIGHSCOREM1');
@@ -58,12 +50,12 @@ test('a whole memory game played by touch stores 3 stars that outlive a reload',
 });
 
 test('a store the browser kept broken is moved aside, and the game starts with no results', async () => {
-  const context = await browser.createBrowserContext();
+  const context = await web.browser.createBrowserContext();
   const page = await context.newPage();
-  await page.goto(url + '?manual&nosw', {waitUntil: 'load'});
+  await page.goto(web.url + '?manual&nosw', {waitUntil: 'load'});
   await page.evaluate(() => localStorage.setItem('melodytrain:/store/store.json', '{"HIGHSCOREM1": 3,'));
   await page.close();
-  const g = await open(browser, url, {query: 'manual&seed=1&start=chooser&nosw', context});
+  const g = await open(web.browser, web.url, {query: 'manual&seed=1&start=chooser&nosw', context});
   await g.frames(2);
   const logs = (await g.events('log')).map((e) => e.text).join('\n');
   assert.match(logs, /not valid JSON; moved aside/);
